@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace tarvelin {
+
+// Eight 32-bit words, used in this order by the cipher and printed so in EncryptionKey.
+using FileKey = std::array<std::uint32_t, 8>;
+
+enum class StartTlsMode { Try, Require, Off };
+
+struct MailSettings
+{
+    std::string host = "smtp.velmora.example";
+    int port = 25;
+    std::string user = "tarvelin@velmora.example"; // the sending mailbox, also the From address
+    std::string password = "vudolzam";
+    std::string registrationAddress = "registration@velmora.example";
+    std::string replyToAddress = "noreply@velmora.example";
+    long connectTimeoutMs = 10000;
+    StartTlsMode startTls = StartTlsMode::Try;
+};
+
+struct Settings
+{
+    MailSettings mail;
+    FileKey fileKey = DefaultFileKey();
+
+    static FileKey DefaultFileKey();
+};
+
+// A present but unusable setting; the message names it, e.g. "[Mail] Port".
+class SettingsError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses "k0 k1 ... k7": eight signed or unsigned 32-bit decimals separated by blanks.
+// Throws SettingsError naming `settingName` on anything else.
+FileKey ParseFileKey(const std::string& text, const std::string& settingName);
+
+// Reads settings from INI text (UTF-8). Missing sections and keys keep their defaults.
+Settings ParseSettings(const std::string& iniText);
+
+// The file that holds the settings: $TARVELIN_CONFIG when set, else tarvelin.ini in `exeDir`.
+std::filesystem::path SettingsPath(const std::filesystem::path& exeDir);
+
+// Loads the settings file; a missing file gives the defaults. Throws SettingsError when the file
+// exists but cannot be read or holds an invalid value.
+Settings LoadSettings(const std::filesystem::path& path);
+
+} // namespace tarvelin

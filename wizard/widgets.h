@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+namespace tarvelin {
+
+inline const QColor kActiveColour(197, 24, 33);
+inline const QColor kGreyColour(128, 128, 128);
+inline const QColor kMaroon(128, 0, 0);
+inline const QColor kNavy(0, 0, 128);
+
+// A font of the given family at a character height in pixels, as the layout is drawn.
+QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
+
+void SetTextColour(QWidget* widget, const QColor& colour);
+
+// A static label on a transparent background.
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
+                  const QFont& font, const QColor& colour,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
+
+// A label or picture that reports a click of the left button released over it.
+class ClickableLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit ClickableLabel(QWidget* parent);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A picture from the resources, stretched over its geometry.
+ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
+                            const QRect& geometry);
+
+// A navigation control: a label drawn over a button picture, both bound to one handler.
+struct NavPair
+{
+    ClickableLabel* label = nullptr;
+    ClickableLabel* picture = nullptr;
+
+    void setActive(bool active) const;
+    bool isActive() const;
+    void onClick(const std::function<void()>& handler) const;
+};
+
+struct NavSpec
+{
+    const char* labelName;
+    const char* pictureName;
+    const char* text;
+    QRect labelGeometry;
+    QRect pictureGeometry;
+};
+
+NavPair MakeNavPair(QWidget* parent, const NavSpec& spec);
+
+// A mouse press of any button on a drag surface moves the window, as if its title bar had been
+// grabbed. Only the surface directly under the cursor counts, so controls placed on a surface
+// do not drag.
+void MakeDragSurface(QWidget* widget);
+bool IsDragSurface(const QWidget* widget);
+
+// Replaces the platform move command, for tests. An empty function restores the platform's.
+void SetWindowMoveHook(std::function<void(QWidget* window)> hook);
+
+} // namespace tarvelin
