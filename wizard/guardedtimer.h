@@ -10,8 +10,7 @@ namespace tarvelin {
 class GuardedTimer : public QTimer
 {
 public:
-    GuardedTimer(const QString& name, int intervalMs, QObject* parent)
-        : QTimer(parent)
+    GuardedTimer(const QString& name, int intervalMs, QObject* parent) : QTimer(parent)
     {
         setObjectName(name);
         setInterval(intervalMs);

@@ -88,8 +88,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
-ClickableLabel::ClickableLabel(QWidget* parent)
-    : QLabel(parent)
+ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -137,8 +136,8 @@ void NavPair::onClick(const std::function<void()>& handler) const
 NavPair MakeNavPair(QWidget* parent, const NavSpec& spec)
 {
     NavPair pair;
-    pair.picture =
-        MakePicture(parent, spec.pictureName, QStringLiteral(":/images/button.png"), spec.pictureGeometry);
+    pair.picture = MakePicture(parent, spec.pictureName, QStringLiteral(":/images/button.png"),
+                               spec.pictureGeometry);
     pair.label = new ClickableLabel(parent);
     pair.label->setObjectName(spec.labelName);
     pair.label->setText(QString::fromUtf8(spec.text));

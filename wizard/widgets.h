@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
-
 #include <functional>
 
 namespace tarvelin {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "application/record.h"
+#include "application/settings.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+// "k0 k1 ... k7" with every word as a signed 32-bit decimal.
+std::string FormatFileKey(const FileKey& key);
+
+// The plain application text: INI sections and keys in their fixed order, CR LF line ends,
+// values exactly as they stand in the record, EndOfFile last.
+std::u16string BuildApplicationText(const ApplicationRecord& record, std::int64_t userScore,
+                                    const FileKey& key);
+
+// The same text in windows-1251, the bytes the application file enciphers.
+std::string EncodeApplicationText(const ApplicationRecord& record, std::int64_t userScore,
+                                  const FileKey& key);
+
+struct IniEntry
+{
+    std::string section;
+    std::string key;
+    std::string value; // everything after the first '=', untouched
+};
+
+// Reads INI lines (CR LF or LF, blank lines between sections allowed). Lines that are neither a
+// section header nor a key line are skipped, as are lines starting with ';' or '#'.
+std::vector<IniEntry> ParseIni(std::string_view text);
+
+} // namespace tarvelin
