@@ -10,6 +10,7 @@ packages=(
     python3 python3-aiosmtpd python3-pil
     fonts-wine fonts-crosextra-carlito fonts-liberation2
     clang-format
+    g++-mingw-w64-x86-64 wine64
 )
 
 missing=()

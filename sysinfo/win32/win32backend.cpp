@@ -1,11 +1,14 @@
 #include "sysinfo/backend.h"
 #include "sysinfo/textconv.h"
 
-// windows.h must come before nb30.h.
 #include <algorithm>
-#include <nb30.h>
 #include <string>
+
+// clang-format off
+// nb30.h needs the types of windows.h.
 #include <windows.h>
+#include <nb30.h>
+// clang-format on
 
 namespace tarvelin {
 namespace {
