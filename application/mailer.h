@@ -1,0 +1,53 @@
+#pragma once
+
+#include "application/settings.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tarvelin {
+
+struct MailOutcome
+{
+    bool sent = false;
+    std::string error; // for logs and tests only, never shown to the player; never holds secrets
+};
+
+// Mails the application file to the registration mailbox: one message, one SMTP session.
+// Blocks until the attempt has ended and may run on any thread; curl_global_init must have been
+// called by the program before the first call.
+MailOutcome SendApplicationMail(const MailSettings& settings, std::u16string_view pid,
+                                const std::filesystem::path& applicationFile);
+
+// The pieces of the message, kept pure so that they can be checked without a server.
+
+// "Registration #<PID>", the subject and the one line of the text part.
+std::u16string RegistrationText(std::u16string_view pid);
+
+// A header value: the text itself when it is printable ASCII, else RFC 2047 encoded words in
+// windows-1251 (base64), folded so that no line grows past the limit of RFC 5322.
+std::string EncodeHeaderText(std::u16string_view text);
+
+// `"<displayName>" <address>`.
+std::string MailboxHeaderValue(std::string_view displayName, std::string_view address);
+
+// RFC 5322 date in UTC, e.g. "Tue, 05 Mar 2024 07:08:09 +0000".
+std::string FormatMailDate(std::chrono::system_clock::time_point time);
+
+// "<uniquePart@domain>" with the domain of `senderAddress`.
+std::string FormatMessageId(std::string_view uniquePart, std::string_view senderAddress);
+
+// A fresh random identifier for FormatMessageId.
+std::string NewMessageIdPart();
+
+// Content-Disposition of the attachment: a quoted filename when it is printable ASCII, else the
+// RFC 2231 form in UTF-8, which keeps every character of the name.
+std::string AttachmentDisposition(std::u16string_view fileName);
+
+// True when `address` can stand in a header and an SMTP command: no blanks, controls, angle
+// brackets or quotes, one '@' with text on both sides.
+bool IsPlainMailAddress(std::string_view address);
+
+} // namespace tarvelin
