@@ -88,7 +88,8 @@ def add_brushing(image, amplitude, rnd):
     """Horizontal streaks of brushed steel."""
     w, h = image.size
     cols = w // 24 + 1
-    streaks = Image.frombytes("L", (cols, h), rnd.randbytes(cols * h)).resize((w, h), Image.BILINEAR)
+    streaks = Image.frombytes("L", (cols, h), rnd.randbytes(cols * h))
+    streaks = streaks.resize((w, h), Image.BILINEAR)
     streaks = streaks.point(lambda v: 128 - amplitude + v * 2 * amplitude // 255)
     return ImageChops.add(image, Image.merge("RGB", (streaks,) * 3), 1.0, -128)
 
@@ -103,7 +104,8 @@ def darken(image, box, alpha):
 def rivet(draw, centre, radius):
     x, y = centre
     draw.ellipse((x - radius, y - radius, x + radius, y + radius), fill=(44, 46, 38))
-    draw.ellipse((x - radius + 1, y - radius + 1, x + radius - 1, y + radius - 1), fill=(122, 124, 106))
+    inner = radius - 1
+    draw.ellipse((x - inner, y - inner, x + inner, y + inner), fill=(122, 124, 106))
     draw.point((x - 1, y - 1), fill=(200, 200, 184))
 
 
@@ -171,6 +173,31 @@ def shield_points(box):
     ]
 
 
+SAND = (226, 214, 170, 255)
+
+
+def star_mark(draw, big):
+    draw.polygon(star_points((big * 0.5, big * 0.45), big * 0.26, big * 0.105), fill=SAND)
+
+
+def crosshair_mark(draw, big):
+    cx, cy = big * 0.5, big * 0.45
+    r, stroke = big * 0.2, big // 28
+    draw.ellipse((cx - r, cy - r, cx + r, cy + r), outline=SAND, width=stroke)
+    for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+        inner, outer = r * 0.35, r * 1.35
+        draw.line((cx + dx * inner, cy + dy * inner, cx + dx * outer, cy + dy * outer),
+                  fill=SAND, width=stroke)
+
+
+def check_mark(draw, big):
+    points = (big * 0.33, big * 0.46, big * 0.46, big * 0.6, big * 0.69, big * 0.31)
+    draw.line(points, fill=SAND, width=big // 14, joint="curve")
+
+
+MARKS = {"star": star_mark, "crosshair": crosshair_mark, "check": check_mark}
+
+
 def emblem(size, family, rnd, mark="star"):
     """The community's badge: a camouflaged shield with a stencil mark, RGBA."""
     big = size * SUPERSAMPLE
@@ -185,28 +212,9 @@ def emblem(size, family, rnd, mark="star"):
     camo = camouflage((big, big), family, rnd).convert("RGBA")
     image.paste(camo, mask=fill)
     draw = ImageDraw.Draw(image)
-    draw.line(inside + [inside[0]], fill=(176, 160, 104, 255), width=max(2, big // 40), joint="curve")
-    sand = (226, 214, 170, 255)
-    centre = (big * 0.5, big * 0.45)
-    if mark == "star":
-        draw.polygon(star_points(centre, big * 0.26, big * 0.105), fill=sand)
-    elif mark == "crosshair":
-        r, stroke = big * 0.2, big // 28
-        draw.ellipse((centre[0] - r, centre[1] - r, centre[0] + r, centre[1] + r), outline=sand, width=stroke)
-        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-            draw.line(
-                (centre[0] + dx * r * 0.35, centre[1] + dy * r * 0.35, centre[0] + dx * r * 1.35, centre[1] + dy * r * 1.35),
-                fill=sand,
-                width=stroke,
-            )
-    elif mark == "check":
-        stroke = big // 14
-        draw.line(
-            (big * 0.33, big * 0.46, big * 0.46, big * 0.6, big * 0.69, big * 0.31),
-            fill=sand,
-            width=stroke,
-            joint="curve",
-        )
+    gold = (176, 160, 104, 255)
+    draw.line(inside + [inside[0]], fill=gold, width=max(2, big // 40), joint="curve")
+    MARKS[mark](draw, big)
     return image.resize((size, size), Image.LANCZOS)
 
 
@@ -234,18 +242,31 @@ def chevrons(draw, box, count, colour):
 #   clock: dark display for the lime digits in the bottom bar, (left, right)
 #   watermark: the community's mark in the empty middle of the welcome page
 #   chevrons: number of rank chevrons in the test page's bottom bar
-TEST_PANEL = (36, 50, 974, 672)
-PAGES = [
-    {"name": "bg1", "family": "woodland", "seed": 11, "panel": (24, 48, 986, 676), "watermark": True},
-    {"name": "bg2", "family": "woodland", "seed": 12, "plate": (168, 628), "clock": (628, 712)},
-    {"name": "bg3", "family": "woodland", "seed": 13},
-    {"name": "bg4", "family": "woodland", "seed": 14, "panel": TEST_PANEL, "plate": (352, 588), "clock": (588, 672), "chevrons": 1},
-    {"name": "bg5", "family": "desert", "seed": 15, "panel": TEST_PANEL, "plate": (352, 588), "clock": (588, 672), "chevrons": 2},
-    {"name": "bg6", "family": "urban", "seed": 16, "panel": TEST_PANEL, "plate": (352, 588), "clock": (588, 672), "chevrons": 3},
-    {"name": "bg7", "family": "night", "seed": 17, "panel": TEST_PANEL, "plate": (352, 588), "clock": (588, 672), "chevrons": 4},
-    {"name": "bg8", "family": "forest", "seed": 18, "panel": TEST_PANEL, "plate": (352, 588), "clock": (588, 672), "chevrons": 5},
-    {"name": "bg9", "family": "woodland", "seed": 19},
-]
+def test_page(stage, family):
+    """bg4 to bg8: one family for the five stages of the test, told apart by colour and rank."""
+    return {
+        "name": f"bg{stage + 3}",
+        "family": family,
+        "seed": 13 + stage,
+        "panel": (36, 50, 974, 672),
+        "plate": (352, 588),
+        "clock": (588, 672),
+        "chevrons": stage,
+    }
+
+
+TEST_FAMILIES = ["woodland", "desert", "urban", "night", "forest"]
+PAGES = (
+    [
+        {"name": "bg1", "family": "woodland", "seed": 11, "panel": (24, 48, 986, 676),
+         "watermark": True},
+        {"name": "bg2", "family": "woodland", "seed": 12, "plate": (168, 628),
+         "clock": (628, 712)},
+        {"name": "bg3", "family": "woodland", "seed": 13},
+    ]
+    + [test_page(stage, family) for stage, family in enumerate(TEST_FAMILIES, start=1)]
+    + [{"name": "bg9", "family": "woodland", "seed": 19}]
+)
 
 
 def title_bar(image, draw):
@@ -311,7 +332,9 @@ def plate_picture(size, top, bottom, border, rnd, ends=False):
     """A rounded steel plate with corner rivets and no lettering, RGBA with clean edges."""
     w, h = size[0] * SUPERSAMPLE, size[1] * SUPERSAMPLE
     gradient = Image.linear_gradient("L").resize((w, h))
-    face = Image.composite(Image.new("RGB", (w, h), rgb(bottom)), Image.new("RGB", (w, h), rgb(top)), gradient)
+    face = Image.composite(
+        Image.new("RGB", (w, h), rgb(bottom)), Image.new("RGB", (w, h), rgb(top)), gradient
+    )
     face = add_brushing(face, 5, rnd)
     shape = Image.new("L", (w, h), 0)
     radius = 7 * SUPERSAMPLE
@@ -353,15 +376,19 @@ def chrome_button(face, symbol):
     radius = 9 * SUPERSAMPLE
     draw.rounded_rectangle((0, 0, size - 1, size - 1), radius=radius, fill=(16, 17, 13, 255))
     inset = 3 * SUPERSAMPLE
-    draw.rounded_rectangle((inset, inset, size - 1 - inset, size - 1 - inset), radius=radius - inset, fill=rgb(face))
+    far = size - 1 - inset
+    colour = rgb(face)
+    draw.rounded_rectangle((inset, inset, far, far), radius=radius - inset, fill=colour)
+    # A lighter upper half gives the button its glassy top.
     draw.rounded_rectangle(
-        (inset, inset, size - 1 - inset, size // 2), radius=radius - inset, fill=shade(rgb(face), 1.25)
+        (inset, inset, far, size // 2), radius=radius - inset, fill=shade(colour, 1.25)
     )
-    draw.rectangle((inset, size // 2 - radius, size - 1 - inset, size // 2), fill=shade(rgb(face), 1.12))
+    draw.rectangle((inset, size // 2 - radius, far, size // 2), fill=shade(colour, 1.12))
     white = (244, 242, 230, 255)
     stroke = 7 * SUPERSAMPLE
     if symbol == "minimise":
-        draw.line((14 * SUPERSAMPLE, 34 * SUPERSAMPLE, 36 * SUPERSAMPLE, 34 * SUPERSAMPLE), fill=white, width=stroke)
+        y = 34 * SUPERSAMPLE
+        draw.line((14 * SUPERSAMPLE, y, 36 * SUPERSAMPLE, y), fill=white, width=stroke)
     else:
         a, b = 15 * SUPERSAMPLE, 35 * SUPERSAMPLE
         draw.line((a, a, b, b), fill=white, width=stroke)
@@ -374,7 +401,8 @@ def banner(size, family, seed):
     rnd = random.Random(seed)
     image = camouflage(size, family, rnd)
     fade = Image.linear_gradient("L").rotate(90).resize(size)
-    image = Image.composite(Image.new("RGB", size, (14, 16, 12)), image, fade.point(lambda v: 60 + v * 150 // 255))
+    shadow = fade.point(lambda v: 60 + v * 150 // 255)
+    image = Image.composite(Image.new("RGB", size, (14, 16, 12)), image, shadow)
     draw = ImageDraw.Draw(image)
     draw.line((0, size[1] - 4, size[0], size[1] - 4), fill=(176, 160, 104), width=3)
     return add_grain(image, 4, rnd)
@@ -394,8 +422,10 @@ def main():
     rnd = random.Random(7)
     chrome_button("#4f5a3a", "minimise").save(IMAGES / "min.png")
     chrome_button("#8c1c1c", "close").save(IMAGES / "close.png")
-    plate_picture((130, 41), "#ebe7d4", "#b8b39a", "#2c3020", rnd).save(IMAGES / "button.png")
-    plate_picture((204, 53), "#e6eaec", "#b3bcc2", "#27313a", rnd, ends=True).save(IMAGES / "link.png")
+    button = plate_picture((130, 41), "#ebe7d4", "#b8b39a", "#2c3020", rnd)
+    button.save(IMAGES / "button.png")
+    link = plate_picture((204, 53), "#e6eaec", "#b3bcc2", "#27313a", rnd, ends=True)
+    link.save(IMAGES / "link.png")
     icon = emblem(256, "woodland", random.Random(5))
     icon.save(IMAGES / "tarvelin.png")
     icon.save(IMAGES / "tarvelin.ico", sizes=[(16, 16), (32, 32), (48, 48), (256, 256)])
@@ -403,7 +433,8 @@ def main():
         folder = HTML / doc["name"]
         folder.mkdir(parents=True, exist_ok=True)
         banner((960, 120), doc["family"], doc["seed"]).save(folder / "banner.png")
-        emblem(96, doc["family"], random.Random(doc["seed"]), doc["mark"]).save(folder / "badge.png")
+        badge = emblem(96, doc["family"], random.Random(doc["seed"]), doc["mark"])
+        badge.save(folder / "badge.png")
 
 
 if __name__ == "__main__":

@@ -81,7 +81,8 @@ def source_files(folder):
 def build_archive(folder):
     base = f"{BASE_ADDRESS}{folder.name}/"
     files = source_files(folder)
-    archive = MIMEMultipart("related", boundary=f"----=_VelmoraArchive_{folder.name}", type="text/html")
+    boundary = f"----=_VelmoraArchive_{folder.name}"
+    archive = MIMEMultipart("related", boundary=boundary, type="text/html")
     archive["Subject"] = Header(document_title(files[0].read_text(encoding="utf-8")), "utf-8")
     archive["Snapshot-Content-Location"] = base + ROOT_FILE
     for path in files:
