@@ -237,28 +237,10 @@ public:
         if (!fileBytes) {
             return Failure("cannot read the application file");
         }
-        easy_.reset(curl_easy_init());
-        if (!easy_) {
-            return Failure("curl_easy_init failed");
-        }
-        mime_.reset(curl_mime_init(easy_.get()));
-        if (!mime_) {
-            return Failure("curl_mime_init failed");
-        }
-        const std::u16string text = RegistrationText(pid);
-        CURLcode code = AddTextPart(mime_.get(), EncodeWindows1251(text) + "\r\n");
+        CURLcode code = Compose(pid, *fileBytes, applicationFile.filename().u16string());
         if (code == CURLE_OK) {
-            code =
-                AddAttachmentPart(mime_.get(), *fileBytes, applicationFile.filename().u16string());
+            code = Configure(*url);
         }
-        if (code != CURLE_OK) {
-            return Failure(code);
-        }
-        headers_ = MessageHeaders(settings_, text);
-        if (!headers_ || !Append(recipients_, "<" + settings_.registrationAddress + ">")) {
-            return Failure(CURLE_OUT_OF_MEMORY);
-        }
-        code = Configure(*url);
         if (code == CURLE_OK) {
             code = curl_easy_perform(easy_.get());
         }
@@ -266,6 +248,30 @@ public:
     }
 
 private:
+    CURLcode Compose(std::u16string_view pid, const std::string& fileBytes,
+                     std::u16string_view fileName)
+    {
+        easy_.reset(curl_easy_init());
+        if (!easy_) {
+            return CURLE_FAILED_INIT;
+        }
+        mime_.reset(curl_mime_init(easy_.get()));
+        if (!mime_) {
+            return CURLE_OUT_OF_MEMORY;
+        }
+        const std::u16string text = RegistrationText(pid);
+        CURLcode code = AddTextPart(mime_.get(), EncodeWindows1251(text) + "\r\n");
+        if (code == CURLE_OK) {
+            code = AddAttachmentPart(mime_.get(), fileBytes, fileName);
+        }
+        headers_ = MessageHeaders(settings_, text);
+        if (code == CURLE_OK &&
+            (!headers_ || !Append(recipients_, "<" + settings_.registrationAddress + ">"))) {
+            code = CURLE_OUT_OF_MEMORY;
+        }
+        return code;
+    }
+
     CURLcode Configure(const std::string& url)
     {
         CURL* easy = easy_.get();
