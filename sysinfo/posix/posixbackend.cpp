@@ -227,7 +227,9 @@ public:
         return adapters[lana];
     }
 
-    // The filesystem identifier of "/", folded to 32 bits.
+    // Like Wine, which takes four bytes of the volume's UUID, the serial comes from the identity
+    // of the filesystem holding "/": the kernel derives f_fsid from the filesystem UUID (ext4,
+    // xfs, btrfs), and its two 32-bit halves are folded into one by exclusive or.
     std::optional<std::uint32_t> QueryVolumeSerial() const override
     {
         struct statvfs root

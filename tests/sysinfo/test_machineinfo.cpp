@@ -329,7 +329,8 @@ private slots:
                          .match(Q(first.date))
                          .hasMatch(),
                  first.date.c_str());
-        QVERIFY2(!first.name.empty() && first.name != "Unknown", first.name.c_str());
+        QVERIFY2(!first.name.empty() && first.name != "Unknown" && !first.name.starts_with('"'),
+                 first.name.c_str());
         QCOMPARE(Q(first.servicePack), QStringLiteral("Unknown"));
         utsname names{};
         QCOMPARE(uname(&names), 0);
