@@ -1,0 +1,641 @@
+// Runs the built tarvelin-read on application files that the library writes here.
+#include "application/cipher.h"
+#include "application/codepage.h"
+#include "application/initext.h"
+#include "application/settings.h"
+#include "sysinfo/fingerprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvelin;
+
+namespace {
+
+constexpr std::int64_t kScore = 160;
+
+const FileKey kConfiguredKey{0x11111111u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
+                             0x01020304u, 0xA5A5A5A5u, 0x00000000u, 0xCAFEBABEu};
+const FileKey kOtherKey{1, 2, 3, 4, 5, 6, 7, 0x89ABCDEFu};
+
+struct Outcome
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ApplicationRecord FilledRecord()
+{
+    ApplicationRecord r;
+    r.AppName = u"Tarvelin";
+    r.AppVer = u"1.01";
+    r.RegType = u"Personal";
+    r.RegDate = u"12.12.2026";
+    r.License = u"I Agree";
+    r.Nick = u"Sniper";
+    r.PID = u"43215";
+    r.Clan = u"VLM";
+    r.vAlias = u"Strelok";
+    r.Name = u"Иван Петров";
+    r.AgeDate = u"01.02.1990";
+    r.AgeYears = u"36";
+    r.City = u"Москва";
+    r.ForumNick = u"ivan";
+    r.Email = u"ivan@mail.example";
+    r.GameOnceDate = u"01.01.2008";
+    r.GameOnceYears = u"18";
+    r.GamerLevel = u"Ветеран";
+    r.MAC = u"00-0A-FF-10-20-3C";
+    r.HDDSN = u"0000ABCD";
+    r.HWID = u"4e9de919e01ba54b63c610214da05425";
+    r.OSName = u"Windows XP";
+    r.OSVer = u"Service Pack 3";
+    r.DetectOSName = u"Microsoft Windows XP";
+    r.DetectOSVer = u"Service Pack 3";
+    r.DetectOSBuild = u"2600";
+    r.DetectOSDate = u"13.02.2009 23:31:30";
+    r.TestTime = 75;
+    r.Comment = {u"Привет", u"", u"bye"};
+    return r;
+}
+
+QByteArray PlainText(const ApplicationRecord& record, const FileKey& key = kConfiguredKey)
+{
+    return QByteArray::fromStdString(EncodeApplicationText(record, kScore, key));
+}
+
+QByteArray Enciphered(const QByteArray& plain, const FileKey& key = kConfiguredKey)
+{
+    return QByteArray::fromStdString(EncipherApplicationText(plain.toStdString(), key));
+}
+
+// What the reader prints for windows-1251 text: UTF-8 with "\n" line ends.
+QByteArray Printed(const QByteArray& plain)
+{
+    return QString::fromStdU16String(DecodeWindows1251(plain.toStdString()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .toUtf8();
+}
+
+// The record with a comment line padded until its text length is `tail` modulo 8.
+ApplicationRecord RecordWithTail(int tail)
+{
+    ApplicationRecord record = FilledRecord();
+    while (PlainText(record).size() % 8 != tail) {
+        record.Comment.back() += u'ж';
+    }
+    return record;
+}
+
+QByteArray ConfigText(const FileKey& key)
+{
+    return "[ApplicationFile]\nKey=" + QByteArray::fromStdString(FormatFileKey(key)) + "\n";
+}
+
+QString ReaderPath()
+{
+    return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ApplicationRecord)
+
+class ReaderTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString config_;
+    int fileCount_ = 0;
+
+    QString PathOf(const QString& name) const { return dir_.filePath(name); }
+
+    QString WriteFile(const QByteArray& bytes)
+    {
+        const QString path = PathOf(QStringLiteral("file%1.bf2").arg(++fileCount_));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            qFatal("cannot write %s", qPrintable(path));
+        }
+        return path;
+    }
+
+    QString WriteApplication(const QByteArray& plain, const FileKey& key = kConfiguredKey)
+    {
+        return WriteFile(Enciphered(plain, key));
+    }
+
+    // A path for each kind of bad input.
+    QString BadInput(const QString& kind, const QByteArray& content)
+    {
+        if (kind == u"missing") {
+            return PathOf(QStringLiteral("missing.bf2"));
+        }
+        if (kind == u"directory") {
+            const QString path = PathOf(QStringLiteral("folder.bf2"));
+            QDir().mkpath(path);
+            return path;
+        }
+        return WriteFile(content);
+    }
+
+    static Outcome Run(const QStringList& arguments, const QString& config)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVELIN_CONFIG"), config);
+        process.setProcessEnvironment(environment);
+        process.start(ReaderPath(), arguments);
+        if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
+            return {-1, {}, process.errorString().toUtf8()};
+        }
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    Outcome Run(const QStringList& arguments) const { return Run(arguments, config_); }
+
+    static bool NamesFile(const QByteArray& err, const QString& path)
+    {
+        return err.startsWith("tarvelin-read: " + path.toUtf8() + ": ") && err.count('\n') == 1;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        QVERIFY2(QFile::exists(ReaderPath()), qPrintable(ReaderPath()));
+        config_ = PathOf(QStringLiteral("tarvelin.ini"));
+        QFile config(config_);
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write(ConfigText(kConfiguredKey));
+    }
+
+    void printsEveryTailLength_data()
+    {
+        QTest::addColumn<int>("tail");
+        for (int tail = 0; tail < 8; ++tail) {
+            QTest::addRow("length %% 8 = %d", tail) << tail;
+        }
+    }
+
+    void printsEveryTailLength()
+    {
+        QFETCH(int, tail);
+        const QByteArray plain = PlainText(RecordWithTail(tail));
+        const QString path = WriteApplication(plain);
+        QCOMPARE(QFileInfo(path).size(), (plain.size() + 7) / 8 * 8);
+        const Outcome outcome = Run({path});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, Printed(plain));
+        QCOMPARE(outcome.err, QByteArray());
+    }
+
+    void printsCyrillicAsUtf8()
+    {
+        const Outcome outcome = Run({WriteApplication(PlainText(FilledRecord()))});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(outcome.out.startsWith("[General]\nAppName=Tarvelin\nAppVer=1.01\n"));
+        QVERIFY(outcome.out.contains("\nName=Иван Петров\n"));
+        QVERIFY(outcome.out.contains("\nCity=Москва\n"));
+        QVERIFY(outcome.out.contains("\n[Comment]\n0=Привет\n1=\n2=bye\n[EndOfFile]\n"));
+        QVERIFY(outcome.out.endsWith("\nTarvelinCryKey=Present\n"));
+        QVERIFY(!outcome.out.contains('\r'));
+    }
+
+    void printsControlCharactersAsReplacement()
+    {
+        ApplicationRecord record = FilledRecord();
+        record.Nick = u"a\x1b[2Jb\rc";
+        const Outcome outcome = Run({WriteApplication(PlainText(record))});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(outcome.out.contains("\nNick=a\uFFFD[2Jb\uFFFDc\n"));
+    }
+
+    void printsIncompleteTextWithExit1_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cutFile");
+        QTest::newRow("file cut after eight blocks") << 64 << true;
+        QTest::newRow("writing stopped inside a line") << 101 << false;
+        QTest::newRow("writing stopped before EndOfFile") << -1 << false;
+    }
+
+    void printsIncompleteTextWithExit1()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, cutFile);
+        const QByteArray whole = PlainText(FilledRecord());
+        const QByteArray plain =
+            whole.left(length < 0 ? whole.indexOf("[EndOfFile]") : qsizetype(length));
+        const QString path =
+            cutFile ? WriteFile(Enciphered(whole).left(length)) : WriteApplication(plain);
+        const Outcome outcome = Run({path});
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.out.left(Printed(plain).size()), Printed(plain));
+        QVERIFY2(NamesFile(outcome.err, path), outcome.err);
+        QVERIFY(outcome.err.contains("incomplete text: the final TarvelinCryKey line is missing"));
+    }
+
+    void checkReportsEveryProblem_data()
+    {
+        QTest::addColumn<QByteArray>("plain");
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<int>("exitCode");
+
+        const ApplicationRecord sound = FilledRecord();
+        ApplicationRecord otherMachine = sound;
+        otherMachine.HWID = u"abca2e5bdbf7263509adead8a949c99b"; // the fingerprint of 1234ABCD
+        ApplicationRecord noSerial = sound;
+        noSerial.HDDSN.clear();
+        const QByteArray whole = PlainText(sound);
+        const QByteArray wrongHwid = PlainText(otherMachine);
+
+        QTest::newRow("sound") << whole << QByteArray("OK") << 0;
+        QTest::newRow("blank lines between sections")
+            << QByteArray(whole).replace("\r\n[", "\r\n\r\n[") << QByteArray("OK") << 0;
+        QTest::newRow("HWID of another serial")
+            << wrongHwid << QByteArray("HWID does not match HDDSN") << 1;
+        QTest::newRow("empty HDDSN")
+            << PlainText(noSerial) << QByteArray("HWID does not match HDDSN") << 1;
+        QTest::newRow("EncryptionKey of another key")
+            << PlainText(sound, kOtherKey) << QByteArray("EncryptionKey differs from the key used")
+            << 1;
+        QTest::newRow("stopped before the marker line")
+            << whole.left(whole.indexOf("TarvelinCryKey"))
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing") << 1;
+        QTest::newRow("every problem at once")
+            << wrongHwid.left(wrongHwid.indexOf("[EndOfFile]"))
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
+                          "HWID does not match HDDSN; EncryptionKey is missing")
+            << 1;
+        QTest::newRow("stopped before System")
+            << whole.left(whole.indexOf("[System]"))
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
+                          "HDDSN or HWID is missing; EncryptionKey is missing")
+            << 1;
+    }
+
+    void checkReportsEveryProblem()
+    {
+        QFETCH(QByteArray, plain);
+        QFETCH(QByteArray, report);
+        QFETCH(int, exitCode);
+        const QString path = WriteApplication(plain);
+        const Outcome outcome = Run({QStringLiteral("--check"), path});
+        QCOMPARE(outcome.out, path.toUtf8() + ": " + report + "\n");
+        QCOMPARE(outcome.exitCode, exitCode);
+        QCOMPARE(outcome.err, QByteArray());
+    }
+
+    void checkReportsEachOfSeveralFiles()
+    {
+        ApplicationRecord otherMachine = FilledRecord();
+        otherMachine.HWID = u"f46ddc020c0801ea05fd2b23bd69637f";
+        const QString sound = WriteApplication(PlainText(FilledRecord()));
+        const QString wrong = WriteApplication(PlainText(otherMachine));
+        const QString missing = PathOf(QStringLiteral("missing.bf2"));
+        const QString other = WriteApplication(PlainText(RecordWithTail(3)));
+
+        const Outcome mixed = Run({QStringLiteral("--check"), sound, wrong, missing, other});
+        QCOMPARE(mixed.out, sound.toUtf8() + ": OK\n" + wrong.toUtf8() +
+                                ": HWID does not match HDDSN\n" + missing.toUtf8() +
+                                ": cannot be read: no such file\n" + other.toUtf8() + ": OK\n");
+        QCOMPARE(mixed.exitCode, 1);
+
+        const Outcome allSound = Run({QStringLiteral("--check"), sound, other});
+        QCOMPARE(allSound.out, sound.toUtf8() + ": OK\n" + other.toUtf8() + ": OK\n");
+        QCOMPARE(allSound.exitCode, 0);
+    }
+
+    void csvListsOneRowPerFile()
+    {
+        ApplicationRecord quoted = FilledRecord();
+        quoted.Nick = u"say \"hi\"";
+        quoted.Clan = u"a,b";
+        quoted.Comment.clear();
+        const QString first = WriteApplication(PlainText(quoted));
+        const QString second = WriteApplication(PlainText(RecordWithTail(5)));
+
+        const Outcome outcome = Run({QStringLiteral("--csv"), first, second});
+        const QByteArray values =
+            "Tarvelin,1.01,Personal,12.12.2026,I Agree,"
+            "%1,43215,,%2,Strelok,"
+            "Иван Петров,01.02.1990,36,Москва,ivan,ivan@mail.example,,01.01.2008,18,Ветеран,"
+            "00-0A-FF-10-20-3C,0000ABCD,4e9de919e01ba54b63c610214da05425,Windows XP,"
+            "Service Pack 3,Microsoft Windows XP,Service Pack 3,2600,13.02.2009 23:31:30,"
+            "20,75,150,160\r\n";
+        QCOMPARE(outcome.out,
+                 "File,AppName,AppVer,RegType,RegDate,License,Nick,PID,Prefix,Clan,vAlias,Name,"
+                 "AgeDate,AgeYears,City,ForumNick,Email,ICQ,GameOnceDate,GameOnceYears,"
+                 "GamerLevel,MAC,HDDSN,HWID,OSName,OSVer,DetectOSName,DetectOSVer,"
+                 "DetectOSBuild,DetectOSDate,NumOfQ,TestTime,ExamPassScore,UserScore\r\n" +
+                     first.toUtf8() + "," +
+                     QString::fromUtf8(values)
+                         .arg(QStringLiteral("\"say \"\"hi\"\"\""), QStringLiteral("\"a,b\""))
+                         .toUtf8() +
+                     second.toUtf8() + "," +
+                     QString::fromUtf8(values).arg(QStringLiteral("Sniper"), "VLM").toUtf8());
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.err, QByteArray());
+    }
+
+    void csvQuotesFileNames()
+    {
+        const QString path = PathOf(QStringLiteral("Petrov, \"Ivan\".bf2"));
+        QVERIFY(QFile::copy(WriteApplication(PlainText(FilledRecord())), path));
+        const Outcome outcome = Run({QStringLiteral("--csv"), path});
+        const QByteArray quoted = "\"" + path.toUtf8().replace("\"", "\"\"") + "\",Tarvelin,";
+        QVERIFY2(outcome.out.contains("\r\n" + quoted), outcome.out);
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void csvGoesOnPastBrokenFiles()
+    {
+        const QByteArray whole = PlainText(FilledRecord());
+        const QString missing = PathOf(QStringLiteral("missing.bf2"));
+        const QString cut = WriteApplication(whole.left(whole.indexOf("[Personal]")));
+        const QString sound = WriteApplication(whole);
+
+        const Outcome outcome = Run({QStringLiteral("--csv"), missing, cut, sound});
+        const QList<QByteArray> rows = outcome.out.split('\n');
+        QCOMPARE(rows.size(), 4); // header, the cut file, the sound file, nothing after the end
+        QVERIFY(rows[1].startsWith(cut.toUtf8() + ",Tarvelin,1.01,Personal,12.12.2026,I Agree,"
+                                                  "Sniper,43215,,VLM,Strelok,,,,"));
+        QVERIFY(rows[2].startsWith(sound.toUtf8() + ",Tarvelin,"));
+        QCOMPARE(outcome.exitCode, 1);
+        QCOMPARE(outcome.err, "tarvelin-read: " + missing.toUtf8() +
+                                  ": cannot be read: no such file\ntarvelin-read: " + cut.toUtf8() +
+                                  ": incomplete text: the final TarvelinCryKey line is missing; "
+                                  "HDDSN or HWID is missing; EncryptionKey is missing\n");
+    }
+
+    void fingerprintOfText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("fingerprint");
+        QTest::newRow("0000ABCD") << QStringLiteral("0000ABCD")
+                                  << QByteArray("4e9de919e01ba54b63c610214da05425");
+        QTest::newRow("1234ABCD") << QStringLiteral("1234ABCD")
+                                  << QByteArray("abca2e5bdbf7263509adead8a949c99b");
+        QTest::newRow("empty") << QString() << QByteArray("659068b9e2a68f7634641a18e4a859fa");
+        QTest::newRow("63 code units agree with their first 32")
+            << QString(63, u'7')
+            << QByteArray::fromStdString(ComputeFingerprint(u"7777777777777777"
+                                                            u"7777777777777777"));
+        QTest::newRow("Cyrillic as UTF-16")
+            << QStringLiteral("Жук") << QByteArray::fromStdString(ComputeFingerprint(u"Жук"));
+        QTest::newRow("a surrogate pair within 63 units")
+            << QString(61, u'x') + QStringLiteral("\U0001F600")
+            << QByteArray::fromStdString(ComputeFingerprint(std::u16string(32, u'x')));
+    }
+
+    void fingerprintOfText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, fingerprint);
+        const Outcome outcome = Run({QStringLiteral("--fingerprint"), text});
+        QCOMPARE(outcome.out, fingerprint + "\n");
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void fingerprintRefusesLongText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("64 code units") << QString(64, u'7');
+        QTest::newRow("a surrogate pair making 64 units")
+            << QString(62, u'x') + QStringLiteral("\U0001F600");
+    }
+
+    void fingerprintRefusesLongText()
+    {
+        QFETCH(QString, text);
+        const Outcome outcome = Run({QStringLiteral("--fingerprint"), text});
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY2(outcome.err.contains("has 64 UTF-16 code units; at most 63"), outcome.err);
+    }
+
+    void configuredKeyComesFromTarvelinConfig()
+    {
+        const QString path = WriteApplication(PlainText(FilledRecord(), kOtherKey), kOtherKey);
+        const QString otherConfig = WriteFile(ConfigText(kOtherKey));
+        const Outcome configured = Run({QStringLiteral("--check"), path}, otherConfig);
+        QCOMPARE(configured.out, path.toUtf8() + ": OK\n");
+        QCOMPARE(configured.exitCode, 0);
+
+        const Outcome otherKey = Run({path});
+        QCOMPARE(otherKey.exitCode, 2);
+        QVERIFY2(NamesFile(otherKey.err, path), otherKey.err);
+        QVERIFY(otherKey.err.contains("not an application file, or enciphered with another key"));
+    }
+
+    void builtInKeyWithoutSettingsFile()
+    {
+        const FileKey builtIn = Settings::DefaultFileKey();
+        const QString path = WriteApplication(PlainText(FilledRecord(), builtIn), builtIn);
+        const Outcome outcome =
+            Run({QStringLiteral("--check"), path}, PathOf(QStringLiteral("absent.ini")));
+        QCOMPARE(outcome.out, path.toUtf8() + ": OK\n");
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void keyOptionOverridesConfiguredKey_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        const QString key = QString::fromStdString(FormatFileKey(kOtherKey));
+        QTest::newRow("before the mode") << QStringList{"--key", key, "--check"};
+        QTest::newRow("after the mode") << QStringList{"--check", "--key", key};
+    }
+
+    void keyOptionOverridesConfiguredKey()
+    {
+        QFETCH(QStringList, options);
+        const QString path = WriteApplication(PlainText(FilledRecord(), kOtherKey), kOtherKey);
+        const Outcome outcome = Run(options + QStringList{path});
+        QCOMPARE(outcome.out, path.toUtf8() + ": OK\n");
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void keyOptionIgnoresABrokenSettingsFile()
+    {
+        const QString broken = WriteFile("[ApplicationFile]\nKey=1 2 3\n");
+        const QString path = WriteApplication(PlainText(FilledRecord(), kOtherKey), kOtherKey);
+        const Outcome outcome =
+            Run({QStringLiteral("--key"), QString::fromStdString(FormatFileKey(kOtherKey)), path},
+                broken);
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, Printed(PlainText(FilledRecord(), kOtherKey)));
+    }
+
+    void unusableKeyStopsWithExit2_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("settings key of three words")
+            << QByteArray("[ApplicationFile]\nKey=1 2 3\n") << QStringList{}
+            << QByteArray("The setting [ApplicationFile] Key is invalid");
+        QTest::newRow("unknown setting") << QByteArray("[Mail]\nPrt=25\n") << QStringList{}
+                                         << QByteArray("The setting [Mail] Prt is unknown");
+        QTest::newRow("--key word out of range")
+            << ConfigText(kConfiguredKey) << QStringList{"--key", "1 2 3 4 5 6 7 4294967296"}
+            << QByteArray("The setting --key is invalid");
+        QTest::newRow("--key empty") << ConfigText(kConfiguredKey) << QStringList{"--key", ""}
+                                     << QByteArray("The setting --key is invalid");
+    }
+
+    void unusableKeyStopsWithExit2()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, message);
+        const QString path = WriteApplication(PlainText(FilledRecord()));
+        for (const QString& mode : {QString(), QStringLiteral("--check")}) {
+            const QStringList modeArguments = mode.isEmpty() ? QStringList{} : QStringList{mode};
+            const Outcome outcome =
+                Run(options + modeArguments + QStringList{path}, WriteFile(config));
+            QCOMPARE(outcome.exitCode, 2);
+            QCOMPARE(outcome.out, QByteArray());
+            QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+        }
+    }
+
+    void badInputGetsOneLineAndItsExitCode_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("problem");
+
+        const QByteArray application = Enciphered(PlainText(FilledRecord()));
+        QByteArray garbage;
+        for (int i = 0; i < 256; ++i) {
+            garbage += char((i * 167 + 13) & 0xFF);
+        }
+        QTest::newRow("missing file")
+            << "missing" << QByteArray() << 2 << QByteArray("cannot be read: no such file");
+        QTest::newRow("directory")
+            << "directory" << QByteArray() << 2 << QByteArray("cannot be read: it is a directory");
+        QTest::newRow("length not a multiple of 8")
+            << "file" << application.left(application.size() - 3) << 2
+            << QByteArray("not an application file: the length " +
+                          QByteArray::number(application.size() - 3) + " is not a multiple of 8");
+        QTest::newRow("binary garbage")
+            << "file" << garbage << 2
+            << QByteArray("not an application file, or enciphered with another key: it does not "
+                          "begin with [General]");
+        QTest::newRow("empty file")
+            << "file" << QByteArray() << 1 << QByteArray("incomplete text: the file is empty");
+        QTest::newRow("truncated file")
+            << "file" << application.left(application.size() / 16 * 8) << 1
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing");
+        QTest::newRow("far too large") << "file" << QByteArray(2 << 20, '\0') << 2
+                                       << QByteArray("not an application file: 2097152 bytes is "
+                                                     "far too large");
+    }
+
+    void badInputGetsOneLineAndItsExitCode()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, problem);
+        const QString path = BadInput(kind, content);
+        const Outcome outcome = Run({path});
+        QCOMPARE(outcome.exitCode, exitCode);
+        QCOMPARE(outcome.err, "tarvelin-read: " + path.toUtf8() + ": " + problem + "\n");
+    }
+
+    void checkGoesOnPastBadInput_data() { badInputGetsOneLineAndItsExitCode_data(); }
+
+    void checkGoesOnPastBadInput()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, problem);
+        const QString bad = BadInput(kind, content);
+        const QString sound = WriteApplication(PlainText(FilledRecord()));
+        const Outcome outcome = Run({QStringLiteral("--check"), bad, sound});
+        QVERIFY2(outcome.out.startsWith(bad.toUtf8() + ": " + problem), outcome.out);
+        QVERIFY(outcome.out.endsWith("\n" + sound.toUtf8() + ": OK\n"));
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    void unreadableFileGetsExit2()
+    {
+        const QString path = WriteApplication(PlainText(FilledRecord()));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly)) {
+            QSKIP("this user reads files without read permission");
+        }
+        const Outcome outcome = Run({path});
+        QCOMPARE(outcome.exitCode, 2);
+        QVERIFY2(NamesFile(outcome.err, path), outcome.err);
+        QVERIFY(outcome.err.contains("cannot be read: "));
+    }
+
+    void badArgumentsGetExit2_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("nothing") << QStringList{} << QByteArray("no file given");
+        QTest::newRow("--check without files")
+            << QStringList{"--check"} << QByteArray("no file given");
+        QTest::newRow("two files without a mode")
+            << QStringList{"a.bf2", "b.bf2"} << QByteArray("give one FILE");
+        QTest::newRow("unknown option")
+            << QStringList{"--list", "a.bf2"} << QByteArray("unknown option --list");
+        QTest::newRow("--key without value")
+            << QStringList{"a.bf2", "--key"} << QByteArray("--key needs a value");
+        QTest::newRow("--key twice")
+            << QStringList{"--key", "1", "--key", "2", "a.bf2"} << QByteArray("--key given twice");
+        QTest::newRow("--fingerprint without text")
+            << QStringList{"--fingerprint"} << QByteArray("--fingerprint needs a value");
+        QTest::newRow("--fingerprint with a file")
+            << QStringList{"--fingerprint", "0000ABCD", "a.bf2"}
+            << QByteArray("--fingerprint takes one TEXT");
+        QTest::newRow("two modes")
+            << QStringList{"--check", "--csv", "a.bf2"} << QByteArray("--csv cannot be combined");
+    }
+
+    void badArgumentsGetExit2()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        const Outcome outcome = Run(arguments);
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.out, QByteArray());
+        QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+    }
+
+    void fileNamesAfterDoubleDashAreFiles()
+    {
+        const QString path = PathOf(QStringLiteral("--check"));
+        QVERIFY(QFile::copy(WriteApplication(PlainText(FilledRecord())), path));
+        QDir::setCurrent(dir_.path());
+        const Outcome outcome = Run({QStringLiteral("--"), QStringLiteral("--check")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, Printed(PlainText(FilledRecord())));
+    }
+
+    void helpPrintsUsage()
+    {
+        const Outcome outcome = Run({QStringLiteral("--help")});
+        QCOMPARE(outcome.exitCode, 0);
+        QVERIFY(outcome.out.startsWith("Usage:\n"));
+        for (const char* call : {"--check FILE...", "--csv FILE...", "--fingerprint TEXT",
+                                 "--key \"k0 ... k7\"", "\"\\n\" line ends"}) {
+            QVERIFY2(outcome.out.contains(call), call);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ReaderTest)
+#include "test_reader.moc"

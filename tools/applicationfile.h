@@ -1,0 +1,32 @@
+#pragma once
+
+#include "application/cipher.h"
+#include "application/initext.h"
+#include "application/settings.h"
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelin {
+
+// One application file as the reader sees it.
+struct ApplicationFile
+{
+    std::string error;  // why the file gives no text at all; empty when it was deciphered
+    RecoveredText text; // windows-1251 bytes, cut after the final marker line when it has one
+};
+
+ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key);
+
+// Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
+// fingerprint of HDDSN, an EncryptionKey other than `key`. Empty when the file is sound.
+std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
+
+// The first value of `key` in `section`.
+std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+                                     std::string_view key);
+
+} // namespace tarvelin

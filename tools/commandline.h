@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace tarvelin {
+
+enum class ReaderMode { Print, Check, Csv, Fingerprint, Help };
+
+struct ReaderCommand
+{
+    ReaderMode mode = ReaderMode::Print;
+    QStringList files;
+    std::optional<QString> keyText; // given with --key; otherwise the configured key is used
+    QString fingerprintText;
+};
+
+// Arguments that make no valid call; the message says what is wrong.
+class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. Throws UsageError.
+ReaderCommand ParseReaderCommand(const QStringList& arguments);
+
+} // namespace tarvelin

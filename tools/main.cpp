@@ -1,0 +1,163 @@
+// tarvelin-read: deciphers application files with the configured key, checks them, lists them as
+// CSV, and computes machine fingerprints.
+#include "application/settings.h"
+#include "applicationfile.h"
+#include "commandline.h"
+#include "sysinfo/fingerprint.h"
+#include "textoutput.h"
+
+#include <QCoreApplication>
+#include <filesystem>
+#include <iostream>
+
+using namespace tarvelin;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitProblem = 1;
+constexpr int kExitUnusable = 2;
+constexpr qsizetype kMaxFingerprintText = 63;
+
+constexpr const char* kUsage =
+    R"(Usage:
+  tarvelin-read [--key "k0 ... k7"] FILE
+  tarvelin-read [--key "k0 ... k7"] --check FILE...
+  tarvelin-read [--key "k0 ... k7"] --csv FILE...
+  tarvelin-read --fingerprint TEXT
+  tarvelin-read --help
+
+Reads Tarvelin application files (.bf2).
+
+  FILE                prints the plain INI text as UTF-8, with "\n" line ends for a terminal
+                      (the file itself stores CR LF). Exit 1 when the text is incomplete (no
+                      final TarvelinCryKey line); what there is is printed all the same.
+  --check FILE...     one line per file: "FILE: OK" or all that is wrong with it: an
+                      incomplete text, an HWID that does not match HDDSN, an EncryptionKey
+                      other than the key used, a file that cannot be read or deciphered.
+  --csv FILE...       CSV (RFC 4180, UTF-8, CR LF line ends): a header, then one row per file
+                      with the file name and the General, Gamer, Personal, System and Examine
+                      values. Problems go to standard error, as --check finds them.
+  --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
+  --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
+
+The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
+tarvelin.ini beside this program; without either, the built-in key.
+
+Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a problem (--check,
+--csv); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
+)";
+
+void Complain(const QString& fileName, const std::string& what)
+{
+    std::cerr << "tarvelin-read: " << fileName.toStdString() << ": " << what << '\n';
+}
+
+std::string Joined(const std::vector<std::string>& parts)
+{
+    std::string joined;
+    for (const std::string& part : parts) {
+        joined += joined.empty() ? part : "; " + part;
+    }
+    return joined;
+}
+
+FileKey KeyToUse(const ReaderCommand& command)
+{
+    if (command.keyText) {
+        return ParseFileKey(command.keyText->toStdString(), "--key");
+    }
+    const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
+    return LoadSettings(SettingsPath(exeDir)).fileKey;
+}
+
+int Print(const QString& fileName, const FileKey& key)
+{
+    const ApplicationFile file = ReadApplicationFile(fileName, key);
+    if (!file.error.empty()) {
+        Complain(fileName, file.error);
+        return kExitUnusable;
+    }
+    std::cout << ReadableUtf8(file.text.text) << std::flush;
+    if (!file.text.complete) {
+        Complain(fileName, FileProblems(file, key).front());
+        return kExitProblem;
+    }
+    return kExitOk;
+}
+
+int Check(const QStringList& fileNames, const FileKey& key)
+{
+    int exitCode = kExitOk;
+    for (const QString& fileName : fileNames) {
+        const std::vector<std::string> problems =
+            FileProblems(ReadApplicationFile(fileName, key), key);
+        std::cout << fileName.toStdString() << ": " << (problems.empty() ? "OK" : Joined(problems))
+                  << '\n';
+        if (!problems.empty()) {
+            exitCode = kExitProblem;
+        }
+    }
+    return exitCode;
+}
+
+int Csv(const QStringList& fileNames, const FileKey& key)
+{
+    int exitCode = kExitOk;
+    std::cout << CsvRecord(CsvHeader());
+    for (const QString& fileName : fileNames) {
+        const ApplicationFile file = ReadApplicationFile(fileName, key);
+        if (file.error.empty()) {
+            std::cout << CsvRecord(CsvRow(fileName.toStdString(), ParseIni(file.text.text)));
+        }
+        const std::vector<std::string> problems = FileProblems(file, key);
+        if (!problems.empty()) {
+            Complain(fileName, Joined(problems));
+            exitCode = kExitProblem;
+        }
+    }
+    return exitCode;
+}
+
+int Fingerprint(const QString& text)
+{
+    if (text.size() > kMaxFingerprintText) {
+        throw UsageError("the text for --fingerprint has " + std::to_string(text.size()) +
+                         " UTF-16 code units; at most 63 are allowed");
+    }
+    std::cout << ComputeFingerprint(text.toStdU16String()) << '\n';
+    return kExitOk;
+}
+
+int Run(const ReaderCommand& command)
+{
+    switch (command.mode) {
+    case ReaderMode::Help:
+        std::cout << kUsage;
+        return kExitOk;
+    case ReaderMode::Fingerprint:
+        return Fingerprint(command.fingerprintText);
+    case ReaderMode::Print:
+        return Print(command.files.front(), KeyToUse(command));
+    case ReaderMode::Check:
+        return Check(command.files, KeyToUse(command));
+    case ReaderMode::Csv:
+        return Csv(command.files, KeyToUse(command));
+    }
+    return kExitUnusable;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const QCoreApplication application(argc, argv);
+    try {
+        return Run(ParseReaderCommand(QCoreApplication::arguments().mid(1)));
+    } catch (const UsageError& error) {
+        std::cerr << "tarvelin-read: " << error.what() << "\nTry tarvelin-read --help.\n";
+    } catch (const SettingsError& error) {
+        std::cerr << "tarvelin-read: " << error.what() << '\n';
+    }
+    return kExitUnusable;
+}

@@ -1,0 +1,98 @@
+#include "textoutput.h"
+
+#include "application/codepage.h"
+#include "applicationfile.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kCsvSections = {"General", "Gamer", "Personal", "System",
+                                                          "Examine"};
+
+bool IsControl(char16_t unit)
+{
+    return (unit < 0x20 && unit != u'\t' && unit != u'\n') || (unit >= 0x7F && unit <= 0x9F);
+}
+
+std::u16string Readable(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineEnd = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        if (!lineEnd) {
+            out += IsControl(text[i]) ? u'\uFFFD' : text[i];
+        }
+    }
+    return out;
+}
+
+// The columns follow the writer's own text of a blank record, so they keep its key order.
+const std::vector<IniEntry>& CsvColumns()
+{
+    static const std::vector<IniEntry> columns = [] {
+        std::vector<IniEntry> entries = ParseIni(EncodeApplicationText({}, 0, FileKey{}));
+        std::erase_if(entries, [](const IniEntry& entry) {
+            return std::find(kCsvSections.begin(), kCsvSections.end(), entry.section) ==
+                   kCsvSections.end();
+        });
+        return entries;
+    }();
+    return columns;
+}
+
+std::string CsvField(std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        return std::string(field);
+    }
+    std::string quoted = "\"";
+    for (const char c : field) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
+} // namespace
+
+std::string ReadableUtf8(std::string_view windows1251)
+{
+    return ToUtf8(Readable(DecodeWindows1251(windows1251)));
+}
+
+std::vector<std::string> CsvHeader()
+{
+    std::vector<std::string> header = {"File"};
+    for (const IniEntry& column : CsvColumns()) {
+        header.push_back(column.key);
+    }
+    return header;
+}
+
+std::vector<std::string> CsvRow(std::string_view fileNameUtf8, const std::vector<IniEntry>& entries)
+{
+    std::vector<std::string> row = {std::string(fileNameUtf8)};
+    for (const IniEntry& column : CsvColumns()) {
+        row.push_back(ReadableUtf8(FindValue(entries, column.section, column.key).value_or("")));
+    }
+    return row;
+}
+
+std::string CsvRecord(const std::vector<std::string>& fields)
+{
+    std::string record;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        record += i == 0 ? "" : ",";
+        record += CsvField(fields[i]);
+    }
+    return record + "\r\n";
+}
+
+} // namespace tarvelin
