@@ -40,6 +40,9 @@ Reads Tarvelin application files (.bf2).
                       values. Problems go to standard error, as --check finds them.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
+  --                  every argument after it is a file, even one that starts with "-".
+
+Control characters in a file's text are shown as U+FFFD, so a file cannot steer the terminal.
 
 The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
 tarvelin.ini beside this program; without either, the built-in key.
@@ -80,6 +83,7 @@ int Print(const QString& fileName, const FileKey& key)
     }
     std::cout << ReadableUtf8(file.text.text) << std::flush;
     if (!file.text.complete) {
+        // An incomplete text is always the first problem found.
         Complain(fileName, FileProblems(file, key).front());
         return kExitProblem;
     }
