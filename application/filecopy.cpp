@@ -72,7 +72,7 @@ fs::file_time_type DosResolution(fs::file_time_type time)
 
 bool CopyBytes(std::ifstream& in, std::ofstream& out)
 {
-    std::array<char, 64 * 1024> buffer;
+    std::array<char, std::size_t{64} * 1024> buffer;
     while (in) {
         in.read(buffer.data(), buffer.size());
         out.write(buffer.data(), in.gcount());

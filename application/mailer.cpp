@@ -143,12 +143,14 @@ curl_usessl UseSslFor(StartTlsMode mode)
 
 bool Append(StringList& list, const std::string& line)
 {
-    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
-    if (extended == nullptr) {
+    curl_slist* head = curl_slist_append(list.get(), line.c_str());
+    if (head == nullptr) {
         return false;
     }
-    list.release();
-    list.reset(extended);
+    // Appending keeps the head of a list; only an empty list gets one.
+    if (!list) {
+        list.reset(head);
+    }
     return true;
 }
 
@@ -210,7 +212,7 @@ CURLcode AddAttachmentPart(curl_mime* mime, const std::string& bytes, std::u16st
     if (code == CURLE_OK) {
         code = curl_mime_headers(part, partHeaders.get(), 1);
         if (code == CURLE_OK) {
-            partHeaders.release();
+            static_cast<void>(partHeaders.release()); // the part owns the list now
         }
     }
     return code;

@@ -15,6 +15,8 @@ using namespace std::chrono;
 
 namespace {
 
+constexpr std::size_t kLargeSize = std::size_t{256} * 1024;
+
 std::string Pattern(std::size_t size)
 {
     std::string bytes(size, '\0');
@@ -257,13 +259,13 @@ void TestFileCopy::failedWriteRemovesPartialCopy()
 {
     const fs::path source = PathOf(directory_, "large-source.bf2");
     const fs::path target = PathOf(directory_, "large-target.bf2");
-    WriteFile(source, Pattern(256 * 1024));
+    WriteFile(source, Pattern(kLargeSize));
     // A file-size limit makes the write fail half-way, as a full disk would.
     rlimit original{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &original), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit small = original;
-    small.rlim_cur = 100 * 1024;
+    small.rlim_cur = kLargeSize / 2;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
 
     const QString message = FailureMessage([&] { CopyApplicationFile(source, target); });
@@ -272,7 +274,7 @@ void TestFileCopy::failedWriteRemovesPartialCopy()
     std::signal(SIGXFSZ, previousHandler);
     QVERIFY2(message.contains(QStringLiteral("large-target.bf2")), qPrintable(message));
     QVERIFY(!fs::exists(target));
-    QCOMPARE(ReadFile(source), Pattern(256 * 1024));
+    QCOMPARE(ReadFile(source), Pattern(kLargeSize));
 }
 
 QTEST_GUILESS_MAIN(TestFileCopy)
