@@ -85,6 +85,9 @@ void TestDocuments::documentDisplays()
     QVERIFY(evaluate(view.page(), "getComputedStyle(document.body).backgroundColor").toString() !=
             QStringLiteral("rgba(0, 0, 0, 0)"));
 
+    // Inside an archive every link leads out of it, to an address that cannot load.
+    QCOMPARE(evaluate(view.page(), "document.links.length").toInt(), 0);
+
     // A picture the browser refused or could not decode has no natural width.
     const QVariantList widths =
         evaluate(view.page(), "Array.from(document.images, image => image.naturalWidth)").toList();
