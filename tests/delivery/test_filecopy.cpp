@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tarvelin;
 namespace fs = std::filesystem;
@@ -194,6 +195,7 @@ void TestFileCopy::unusableTargetFails_data()
     QTest::newRow("parent is a file") << "plain-file/12345.bf2";
     QTest::newRow("target is a directory") << "a-directory";
     QTest::newRow("target is a device") << "/dev/null";
+    QTest::newRow("read-only directory") << "read-only/12345.bf2";
 }
 
 void TestFileCopy::unusableTargetFails()
@@ -203,6 +205,12 @@ void TestFileCopy::unusableTargetFails()
     WriteFile(source, Pattern(64));
     WriteFile(PathOf(directory_, "plain-file"), "keep");
     fs::create_directories(PathOf(directory_, "a-directory"));
+    const fs::path readOnly = PathOf(directory_, "read-only");
+    fs::create_directories(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    if (target.startsWith("read-only") && geteuid() == 0) {
+        QSKIP("root may write into a read-only directory");
+    }
     const fs::path targetPath =
         target.startsWith('/') ? fs::path(target.toStdU16String()) : PathOf(directory_, target);
 
