@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <memory>
 
 namespace tarvelin {
 namespace {
@@ -12,21 +13,21 @@ namespace {
 using HexPair = std::array<char, 4>;
 using HexPairs = std::array<HexPair, 65536>;
 
-constexpr HexPairs BuildHexPairTable()
+std::unique_ptr<const HexPairs> BuildHexPairTable()
 {
     constexpr std::string_view digits = "0123456789abcdef";
-    HexPairs table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    auto table = std::make_unique<HexPairs>();
+    for (std::size_t i = 0; i < table->size(); ++i) {
         const std::size_t low = i & 0xff;
         const std::size_t high = i >> 8;
-        table[i] = {digits[low >> 4], digits[low & 0xf], digits[high >> 4], digits[high & 0xf]};
+        (*table)[i] = {digits[low >> 4], digits[low & 0xf], digits[high >> 4], digits[high & 0xf]};
     }
     return table;
 }
 
-// Built by the compiler, so it exists before any window does and writing a fingerprint needs
-// no number formatting.
-constexpr HexPairs kHexPairTable = BuildHexPairTable();
+// Filled once while the program starts, before any window exists, and freed when it ends;
+// writing a fingerprint then takes table lookups and no number formatting.
+const std::unique_ptr<const HexPairs> kHexPairTable = BuildHexPairTable();
 
 // Code unit 0x0402 written low byte first ends the text inside the block.
 constexpr char16_t kEndMarker = 0x0402;
@@ -60,7 +61,7 @@ std::string ComputeFingerprint(std::u16string_view text)
     digits.reserve(32);
     for (const std::uint32_t word : state) {
         for (const std::uint32_t half : {word & 0xffffu, word >> 16}) {
-            const HexPair& pair = kHexPairTable[half];
+            const HexPair& pair = (*kHexPairTable)[half];
             digits.append(pair.data(), pair.size());
         }
     }
@@ -69,7 +70,7 @@ std::string ComputeFingerprint(std::u16string_view text)
 
 std::string_view HexPairTableEntry(std::uint16_t index)
 {
-    const HexPair& pair = kHexPairTable[index];
+    const HexPair& pair = (*kHexPairTable)[index];
     return {pair.data(), pair.size()};
 }
 

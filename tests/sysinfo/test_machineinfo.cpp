@@ -12,6 +12,7 @@
 #include <sys/utsname.h>
 
 using namespace tarvelin;
+using namespace std::string_literals;
 
 Q_DECLARE_METATYPE(tarvelin::RawRegistryValue)
 
@@ -76,12 +77,11 @@ private slots:
         QTest::addColumn<RawRegistryValue>("stored");
         QTest::addColumn<QString>("read");
         QTest::newRow("REG_SZ up to the first NUL")
-            << Utf16Value(kRegSz, std::u16string_view(u"Tarvelin\0tail", 14)) << "text Tarvelin";
-        QTest::newRow("REG_SZ empty") << Utf16Value(kRegSz, std::u16string_view(u"", 1)) << "text ";
+            << Utf16Value(kRegSz, u"Tarvelin\0tail\0"s) << "text Tarvelin";
+        QTest::newRow("REG_SZ empty") << Utf16Value(kRegSz, u"\0"s) << "text ";
         QTest::newRow("REG_SZ without NUL") << Utf16Value(kRegSz, u"\u0416ava") << "text \u0416ava";
         QTest::newRow("REG_EXPAND_SZ unexpanded")
-            << Utf16Value(kRegExpandSz, std::u16string_view(u"%SystemRoot%\\x", 15))
-            << "text %SystemRoot%\\x";
+            << Utf16Value(kRegExpandSz, u"%SystemRoot%\\x\0"s) << "text %SystemRoot%\\x";
         QTest::newRow("REG_DWORD 2^32-2 negative") << DwordValue(0xFFFFFFFEu) << "integer -2";
         QTest::newRow("REG_DWORD 2^31") << DwordValue(0x80000000u) << "integer -2147483648";
         QTest::newRow("REG_DWORD 2^31-1") << DwordValue(0x7FFFFFFFu) << "integer 2147483647";
@@ -89,8 +89,8 @@ private slots:
             << RawRegistryValue{kRegDword, {1, 2, 3}} << "error 1012: message 1012";
         QTest::newRow("REG_BINARY, odd last byte alone")
             << RawRegistryValue{kRegBinary, {0x41, 0x00, 0x16, 0x04, 0x43}} << "text A\u0416C";
-        QTest::newRow("REG_MULTI_SZ") << Utf16Value(kRegMultiSz, std::u16string_view(u"a\0b\0", 5))
-                                      << "error 1012: message 1012";
+        QTest::newRow("REG_MULTI_SZ")
+            << Utf16Value(kRegMultiSz, u"a\0b\0\0"s) << "error 1012: message 1012";
         QTest::newRow("REG_QWORD")
             << RawRegistryValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}} << "error 1012: message 1012";
     }
@@ -190,16 +190,14 @@ private slots:
         QTest::addColumn<RawRegistryValue>("stored");
         QTest::addColumn<QString>("text");
         QTest::newRow("product name")
-            << "ProductName" << Utf16Value(kRegSz, std::u16string_view(u"Windows XP\0", 11))
-            << "Windows XP";
-        QTest::newRow("service pack empty")
-            << "CSDVersion" << Utf16Value(kRegSz, std::u16string_view(u"", 1)) << "";
+            << "ProductName" << Utf16Value(kRegSz, u"Windows XP\0"s) << "Windows XP";
+        QTest::newRow("service pack empty") << "CSDVersion" << Utf16Value(kRegSz, u"\0"s) << "";
         QTest::newRow("build number as DWORD")
             << "CurrentBuildNumber" << DwordValue(0xFFFFFFFBu) << "-5";
         QTest::newRow("Cyrillic product name")
             << "ProductName" << Utf16Value(kRegSz, u"\u041e\u0421") << "\u041e\u0421";
         QTest::newRow("REG_MULTI_SZ")
-            << "CSDVersion" << Utf16Value(kRegMultiSz, std::u16string_view(u"a\0", 3)) << "Unknown";
+            << "CSDVersion" << Utf16Value(kRegMultiSz, u"a\0\0"s) << "Unknown";
         QTest::newRow("REG_QWORD")
             << "CurrentBuildNumber" << RawRegistryValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}
             << "Unknown";

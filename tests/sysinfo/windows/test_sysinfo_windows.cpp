@@ -14,6 +14,7 @@
 #include <windows.h>
 
 using namespace tarvelin;
+using namespace std::string_literals;
 
 namespace {
 
@@ -92,12 +93,12 @@ std::string ReadOrError(std::u16string_view path, std::u16string_view name)
 void CheckRegistryTypeTable()
 {
     const TestKey key({
-        {u"Text", REG_SZ, Utf16Bytes(std::u16string_view(u"Tarvelin\0tail", 14))},
-        {u"EmptyText", REG_SZ, Utf16Bytes(std::u16string_view(u"", 1))},
-        {u"Expandable", REG_EXPAND_SZ, Utf16Bytes(std::u16string_view(u"%SystemRoot%\\x", 15))},
+        {u"Text", REG_SZ, Utf16Bytes(u"Tarvelin\0tail\0"s)},
+        {u"EmptyText", REG_SZ, Utf16Bytes(u"\0"s)},
+        {u"Expandable", REG_EXPAND_SZ, Utf16Bytes(u"%SystemRoot%\\x\0"s)},
         {u"Negative", REG_DWORD, {0xfe, 0xff, 0xff, 0xff}},
         {u"Binary", REG_BINARY, {0x41, 0x00, 0x42, 0x00, 0x43}},
-        {u"Multi", REG_MULTI_SZ, Utf16Bytes(std::u16string_view(u"a\0b\0", 5))},
+        {u"Multi", REG_MULTI_SZ, Utf16Bytes(u"a\0b\0\0"s)},
         {u"Quad", REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}},
     });
     const struct
@@ -126,10 +127,10 @@ void CheckRegistryTypeTable()
 
 void CheckRegistryIsReadAnew()
 {
-    TestKey key({{u"Changing", REG_SZ, Utf16Bytes(std::u16string_view(u"before", 7))}});
+    TestKey key({{u"Changing", REG_SZ, Utf16Bytes(u"before\0"s)}});
     checks::Equal(ReadOrError(kTestKey, u"Changing"), std::string("text before"),
                   "value before the change");
-    key.Store({u"Changing", REG_SZ, Utf16Bytes(std::u16string_view(u"after", 6))});
+    key.Store({u"Changing", REG_SZ, Utf16Bytes(u"after\0"s)});
     checks::Equal(ReadOrError(kTestKey, u"Changing"), std::string("text after"),
                   "value after the change");
 }
