@@ -1,0 +1,202 @@
+#include "wizard/finishpage.h"
+
+#include "application/applicationfile.h"
+#include "application/filecopy.h"
+#include "application/initext.h"
+#include "application/mailer.h"
+#include "wizard/gather.h"
+#include "wizard/messagebox.h"
+#include "wizard/savedialog.h"
+#include "wizard/summary.h"
+#include "wizard/widgets.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QThread>
+
+namespace tarvelin {
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kWindowText(0, 0, 0);
+
+struct FinishText
+{
+    const char* name;
+    QRect geometry;
+    int pixelSize;
+    bool bold;
+    QColor colour;
+    const char* text;
+};
+
+const FinishText kFinishTexts[] = {
+    {"FinishRegHeadLine", {0, 18, 995, 20}, 16, true, kRed, "Завершение регистрации"},
+    {"FRLine1",
+     {0, 38, 995, 16},
+     13,
+     false,
+     kWindowText,
+     "Пожалуйста, проверьте ещё раз правильность указанных вами данных"},
+    {"FRLine2",
+     {0, 54, 995, 16},
+     13,
+     false,
+     kWindowText,
+     "а затем выберите один из вариантов отправки данных заявки, подходящий вам и нажмите "
+     "соответствующую кнопку"},
+};
+
+const FinishText kCredits[] = {
+    {"Credit1", {8, 630, 240, 14}, 11, false, kGreen, "Tarvelin v1.01 - VELMORA EDITION"},
+    {"Credit2", {252, 630, 240, 14}, 11, false, kGreen, "Программа регистрации игроков VELMORA"},
+    {"Credit3", {500, 630, 240, 14}, 11, false, kGreen, "Разработка: команда VELMORA"},
+    {"Credit4", {748, 630, 240, 14}, 11, false, kGreen, "Заявку подтверждает администратор"},
+};
+
+const QString kSentCaption = QStringLiteral("Заявка успешно отправлена");
+const QString kSentNotice = QStringLiteral("Ваша заявка на регистрацию успешно отправлена");
+const QString kSendFailed = QStringLiteral(
+    "Невозможно отправить вашу заявку через интернет, проверьте настройки вашего фаервола");
+const QString kSendAdvice = QStringLiteral(
+    "При повторении ошибки, пожалуйста сохраните ваш файл заявки и отправьте его самостоятельно"
+    "\r\nв электронном письме на наш электронный адрес регистрации заявок: ");
+const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
+
+std::filesystem::path ToPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QLabel* MakeFinishText(QWidget* box, const FinishText& text, Qt::Alignment alignment)
+{
+    return MakeLabel(box, text.name, QString::fromUtf8(text.text), text.geometry,
+                     PixelFont(QStringLiteral("Tahoma"), text.pixelSize, text.bold), text.colour,
+                     alignment);
+}
+
+// Keeps the window painting and every control out of reach while `work` runs on its own thread.
+template <typename Work> void RunWhileBusy(QWidget* window, Work work)
+{
+    window->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    QEventLoop loop;
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    QApplication::restoreOverrideCursor();
+    window->setEnabled(true);
+}
+
+} // namespace
+
+FinishPage::FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
+                       const Settings& settings, std::function<QString()> applicationFilePath)
+    : panel_(panel), state_(state), questionnaire_(questionnaire), settings_(settings),
+      applicationFilePath_(std::move(applicationFilePath))
+{
+    auto* box = new QGroupBox(panel);
+    box->setObjectName(QStringLiteral("FinishReg"));
+    box->setGeometry(6, 40, 995, 648);
+    MakeDragSurface(box);
+    BuildTexts(box);
+    infoBox_ = BuildInfoBox(box);
+    BuildButtons(box);
+}
+
+void FinishPage::BuildTexts(QWidget* box)
+{
+    for (const FinishText& text : kFinishTexts) {
+        MakeDragSurface(MakeFinishText(box, text, Qt::AlignHCenter | Qt::AlignTop));
+    }
+    for (const FinishText& text : kCredits) {
+        MakeDragSurface(MakeFinishText(box, text, Qt::AlignHCenter | Qt::AlignTop));
+    }
+}
+
+void FinishPage::BuildButtons(QWidget* box)
+{
+    saveAsFile_ = new QPushButton(QStringLiteral("Сохранить как файл.."), box);
+    saveAsFile_->setObjectName(QStringLiteral("SaveAsFile"));
+    saveAsFile_->setGeometry(8, 590, 481, 33);
+    send_ = new QPushButton(QStringLiteral("Отправить через Internet"), box);
+    send_->setObjectName(QStringLiteral("Send"));
+    send_->setGeometry(506, 590, 481, 33);
+    for (QPushButton* button : {saveAsFile_, send_}) {
+        button->setFont(PixelFont(QStringLiteral("Tahoma"), 12));
+    }
+    QWidget::setTabOrder(send_, saveAsFile_);
+    QObject::connect(send_, &QPushButton::clicked, send_, [this] { SendClick(); });
+    QObject::connect(saveAsFile_, &QPushButton::clicked, saveAsFile_,
+                     [this] { SaveAsFileClick(); });
+}
+
+void FinishPage::ShowSummary()
+{
+    ShowApplicationSummary(infoBox_, state_.record);
+}
+
+void FinishPage::WriteApplicationFile()
+{
+    GatherApplicationRecord(state_, questionnaire_);
+    const QString applicationFile = applicationFilePath_();
+    std::filesystem::path plainPath = ToPath(applicationFile);
+    plainPath.replace_extension();
+    const std::string text =
+        EncodeApplicationText(state_.record, state_.testScore, settings_.fileKey);
+    if (!tarvelin::WriteApplicationFile(plainPath, text, settings_.fileKey)) {
+        ShowError(panel_->window(), kWriteFailed);
+    }
+}
+
+void FinishPage::PresetFileName()
+{
+    saveFileName_ = QFileInfo(applicationFilePath_()).fileName();
+}
+
+void FinishPage::SaveAsFileClick()
+{
+    const QString target = AskSaveFileName(panel_->window(), saveFileName_);
+    if (target.isEmpty()) {
+        return;
+    }
+    try {
+        CopyApplicationFile(ToPath(applicationFilePath_()), ToPath(target));
+    } catch (const FileCopyError& error) {
+        ShowError(panel_->window(), QString::fromUtf8(error.what()));
+    }
+}
+
+bool FinishPage::MailApplicationFile()
+{
+    MailOutcome outcome;
+    const MailSettings mail = settings_.mail;
+    const std::u16string pid = state_.record.PID;
+    const std::filesystem::path file = ToPath(applicationFilePath_());
+    RunWhileBusy(panel_->window(),
+                 [&outcome, mail, pid, file] { outcome = SendApplicationMail(mail, pid, file); });
+    return outcome.sent;
+}
+
+void FinishPage::SendClick()
+{
+    if (MailApplicationFile()) {
+        send_->setEnabled(false);
+        send_->setText(kSentCaption);
+        ShowNotice(panel_->window(), kSentNotice);
+        return;
+    }
+    ShowError(panel_->window(), kSendFailed);
+    ShowNotice(panel_->window(),
+               kSendAdvice + QString::fromStdString(settings_.mail.registrationAddress));
+}
+
+} // namespace tarvelin

@@ -1,0 +1,172 @@
+#include "wizard/rulespage.h"
+
+#include "wizard/guardedtimer.h"
+#include "wizard/pageflow.h"
+
+#include <QDir>
+#include <QUrl>
+#include <QWebEngineView>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::int64_t kReadingSeconds = 180;
+const QRect kBrowserGeometry(4, 32, 1001, 604);
+const QColor kLime(0, 255, 0);
+const QColor kLinkBlue(0, 0, 255);
+
+const QString kCountingText = QStringLiteral("Продолжить регистрацию можно через:");
+const QString kDoneText = QStringLiteral("Вы можете продолжить процесс регистрации");
+
+struct LinkSpec
+{
+    const char* labelName;
+    const char* pictureName;
+    const char* text;
+    QRect labelGeometry;
+    QRect pictureGeometry;
+    void (RulesPage::*handler)();
+};
+
+const LinkSpec kLinks[] = {
+    {"LinkRules",
+     "LinkRulesPic",
+     "ПРАВИЛА СЕРВЕРА",
+     {80, 650, 191, 29},
+     {5, 645, 329, 40},
+     &RulesPage::LinkRulesClick},
+    {"LinkBF2",
+     "LinkBF2Pic",
+     "FAQ по Battlefield 2",
+     {408, 650, 197, 29},
+     {342, 645, 329, 40},
+     &RulesPage::LinkBF2Click},
+    {"LinkPB",
+     "LinkPBPic",
+     "FAQ по PunkBuster",
+     {747, 650, 189, 29},
+     {680, 645, 323, 40},
+     &RulesPage::LinkPBClick},
+};
+
+QLabel* MakeCountdownLabel(QWidget* panel, const QString& name, const QString& text,
+                           const QRect& geometry)
+{
+    QLabel* label =
+        MakeLabel(panel, name, text, geometry, PixelFont(QStringLiteral("Verdana"), 27), kLime);
+    label->hide();
+    MakeDragSurface(label);
+    return label;
+}
+
+} // namespace
+
+QString DocumentAddress(const QString& name, const QString& workingDir)
+{
+    if (name.left(7) == QLatin1String("http://")) {
+        return name;
+    }
+    QString path = name;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir(workingDir).absoluteFilePath(path));
+}
+
+QString TwoDigits(std::int64_t value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const NavPair& next2)
+    : panel_(panel), state_(state), flow_(flow), next2_(next2)
+{
+    for (const LinkSpec& link : kLinks) {
+        ClickableLabel* picture = MakePicture(
+            panel, link.pictureName, QStringLiteral(":/images/link.png"), link.pictureGeometry);
+        auto* label = new ClickableLabel(panel);
+        label->setObjectName(link.labelName);
+        label->setText(QString::fromUtf8(link.text));
+        label->setGeometry(link.labelGeometry);
+        label->setFont(PixelFont(QStringLiteral("Calibri"), 24));
+        label->setAlignment(Qt::AlignCenter);
+        SetTextColour(label, kLinkBlue);
+        for (ClickableLabel* control : {picture, label}) {
+            connect(control, &ClickableLabel::clicked, this, link.handler);
+        }
+    }
+    timeStatus_ = MakeLabel(panel, QStringLiteral("TimeStatus"), kCountingText, {176, 700, 448, 29},
+                            PixelFont(QStringLiteral("Tahoma"), 24), Qt::black);
+    MakeDragSurface(timeStatus_);
+    timerMin_ = MakeCountdownLabel(panel, QStringLiteral("TimerMin"), {}, {632, 700, 34, 32});
+    divider_ = MakeCountdownLabel(panel, QStringLiteral("Divider"), QStringLiteral(":"),
+                                  {664, 700, 12, 32});
+    timerSec_ = MakeCountdownLabel(panel, QStringLiteral("TimerSec"), {}, {674, 700, 34, 32});
+    // The digits read 03:00 until the countdown first shows them.
+    ShowCountdownDigits(kReadingSeconds);
+}
+
+void RulesPage::EnterPage()
+{
+    if (!state_.rulesLoaded) {
+        Navigate(kRulesDocument);
+        state_.rulesLoaded = true;
+    }
+    if (!state_.rulesRead) {
+        state_.readingCountdown = kReadingSeconds;
+        flow_.SecTimer().setEnabled(true);
+        next2_.setActive(false);
+    } else {
+        flow_.SecTimer().setEnabled(false);
+    }
+}
+
+void RulesPage::LinkRulesClick()
+{
+    Navigate(kRulesDocument);
+}
+
+void RulesPage::LinkBF2Click()
+{
+    Navigate(kGameFaqDocument);
+}
+
+void RulesPage::LinkPBClick()
+{
+    Navigate(kAntiCheatFaqDocument);
+}
+
+void RulesPage::Navigate(const QString& documentName)
+{
+    if (browser_ == nullptr) {
+        browser_ = new QWebEngineView(panel_);
+        browser_->setObjectName(QStringLiteral("WebBrowser"));
+        browser_->setGeometry(kBrowserGeometry);
+        browser_->show();
+    }
+    const QString address = DocumentAddress(documentName, QDir::currentPath());
+    browser_->load(address.startsWith(QLatin1String("http://")) ? QUrl(address)
+                                                                : QUrl::fromLocalFile(address));
+}
+
+void RulesPage::ShowCountdownDigits(std::int64_t seconds)
+{
+    timerSec_->setText(TwoDigits(seconds % 60));
+    timerMin_->setText(TwoDigits(seconds / 60));
+}
+
+void RulesPage::CountdownTick()
+{
+    ShowCountdownDigits(state_.readingCountdown);
+    const bool done = state_.readingCountdown == 0;
+    timeStatus_->setText(done ? kDoneText : kCountingText);
+    next2_.setActive(done);
+    for (QLabel* digit : {timerSec_, timerMin_, divider_}) {
+        digit->setVisible(!done);
+    }
+    state_.rulesRead = done;
+    if (state_.readingCountdown > 0) {
+        --state_.readingCountdown;
+    }
+}
+
+} // namespace tarvelin

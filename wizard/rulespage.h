@@ -1,0 +1,60 @@
+#pragma once
+
+#include "wizard/widgets.h"
+#include "wizard/wizardstate.h"
+
+#include <QObject>
+#include <QString>
+
+class QWebEngineView;
+
+namespace tarvelin {
+
+class PageFlow;
+
+// The address handed to the browser for a document name: a name starting with "http://" as it
+// is, any other name made absolute against `workingDir`, with '\' as a separator on every platform.
+QString DocumentAddress(const QString& name, const QString& workingDir);
+
+inline const QString kRulesDocument = QStringLiteral("html\\rules.mht");
+inline const QString kGameFaqDocument = QStringLiteral("html\\faq_bf2.mht");
+inline const QString kAntiCheatFaqDocument = QStringLiteral("html\\faq_pb.mht");
+
+// The rules page: the documents in an embedded browser and the reading countdown that keeps
+// Next2 closed for 180 seconds.
+class RulesPage : public QObject
+{
+    Q_OBJECT
+public:
+    RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const NavPair& next2);
+
+    // Steps of ShowRules after the panel switch.
+    void EnterPage();
+
+    void LinkRulesClick();
+    void LinkBF2Click();
+    void LinkPBClick();
+    void CountdownTick();
+
+    // Created on the first navigation, so that start-up does not pay for the browser.
+    QWebEngineView* browser() const { return browser_; }
+
+private:
+    void Navigate(const QString& documentName);
+    void ShowCountdownDigits(std::int64_t seconds);
+
+    QWidget* panel_;
+    WizardState& state_;
+    PageFlow& flow_;
+    NavPair next2_;
+    QWebEngineView* browser_ = nullptr;
+    QLabel* timeStatus_;
+    QLabel* timerMin_;
+    QLabel* divider_;
+    QLabel* timerSec_;
+};
+
+// Two decimal digits, "0" put in front of a single one.
+QString TwoDigits(std::int64_t value);
+
+} // namespace tarvelin
