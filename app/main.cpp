@@ -1,0 +1,56 @@
+#include "app/fonts.h"
+#include "app/tform1.h"
+#include "sysinfo/platform.h"
+#include "wizard/messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <curl/curl.h>
+
+namespace {
+
+struct CurlGlobal
+{
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace tarvelin;
+    const CurlGlobal curl;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kApplicationTitle);
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tarvelin.png")));
+    InstallFonts();
+
+    const QString exeDir = QApplication::applicationDirPath();
+    WindowEnvironment environment;
+    try {
+        environment.settings =
+            LoadSettings(SettingsPath(std::filesystem::path(exeDir.toStdU16String())));
+    } catch (const SettingsError& error) {
+        ShowError(nullptr, QString::fromUtf8(error.what()));
+        return 2;
+    }
+    environment.exeDir = exeDir;
+    environment.platformName = [] {
+        return GetPlatformName();
+    };
+    environment.endProgram = [] {
+        QCoreApplication::exit(0);
+    };
+
+    TForm1 form(std::move(environment));
+    if (!form.FormCreate()) {
+        return 1;
+    }
+    form.show();
+    return QApplication::exec();
+}

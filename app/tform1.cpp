@@ -1,0 +1,503 @@
+#include "app/tform1.h"
+
+#include "wizard/finishpage.h"
+#include "wizard/messagebox.h"
+#include "wizard/questionnairepage.h"
+#include "wizard/rulespage.h"
+#include "wizard/testpage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QWindow>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr int kWidth = 1010;
+constexpr int kHeight = 743;
+constexpr int kFadeIntervalMs = 15;
+constexpr int kSecondMs = 1000;
+constexpr std::uint8_t kFadeStep = 5;
+constexpr std::uint8_t kShownOpacity = 245;
+constexpr std::uint8_t kEndOpacity = 5;
+constexpr std::uint8_t kRestoreFlashOpacity = 122;
+
+struct ChromeSpec
+{
+    const char* panel;
+    const char* background;
+    const char* title;
+    const char* minimise;
+    const char* close;
+    NavSpec exit;
+};
+
+constexpr QRect kExitLabel(20, 692, 101, 42);
+constexpr QRect kExitPicture(6, 696, 130, 41);
+
+const ChromeSpec kChrome[] = {
+    {"Main",
+     "bg1",
+     "App1",
+     "min1",
+     "close1",
+     {"Exit1", "Exit1pic", "Выход", kExitLabel, kExitPicture}},
+    {"Rules",
+     "bg2",
+     "App2",
+     "min2",
+     "close2",
+     {"Exit2", "Exit2pic", "Выход", kExitLabel, kExitPicture}},
+    {"RegInfo",
+     "bg3",
+     "App3",
+     "min3",
+     "close3",
+     {"Exit3", "Exit3Pic", "Выход", kExitLabel, kExitPicture}},
+    {"RegTest",
+     "bg4",
+     "App4",
+     "min4",
+     "close4",
+     {"Exit4", "Exit4pic", "Выход", kExitLabel, kExitPicture}},
+    {"RegFinish",
+     "bg9",
+     "App5",
+     "min5",
+     "close5",
+     {"Exit5", "Exit5pic", "Выход", kExitLabel, kExitPicture}},
+};
+
+constexpr QRect kBackLabel(754, 692, 96, 42);
+constexpr QRect kBackPicture(737, 696, 130, 41);
+constexpr QRect kNextLabel(890, 692, 97, 42);
+constexpr QRect kNextPicture(872, 696, 130, 41);
+
+struct NavigationSpec
+{
+    Page page;
+    NavSpec nav;
+    void (TForm1::*handler)();
+};
+
+const NavigationSpec kNavigation[] = {
+    {Page::Main,
+     {"Begin1", "Begin1pic", "Начать!", {868, 692, 125, 42}, {856, 696, 146, 41}},
+     &TForm1::Begin1Click},
+    {Page::Rules, {"Back2", "Back2pic", "Назад", kBackLabel, kBackPicture}, &TForm1::Back2Click},
+    {Page::Rules, {"Next2", "Next2pic", "Далее", kNextLabel, kNextPicture}, &TForm1::Next2Click},
+    {Page::RegInfo, {"Back3", "Back3Pic", "Назад", kBackLabel, kBackPicture}, &TForm1::Back3Click},
+    {Page::RegInfo, {"Next3", "Next3Pic", "Далее", kNextLabel, kNextPicture}, &TForm1::Next3Click},
+    {Page::RegTest, {"Back4", "Back4pic", "Назад", kBackLabel, kBackPicture}, &TForm1::Back4Click},
+    {Page::RegTest, {"Next4", "Next4pic", "Далее", kNextLabel, kNextPicture}, &TForm1::Next4Click},
+    {Page::RegFinish,
+     {"Back5", "Back5pic", "Назад", {890, 692, 96, 42}, {873, 696, 130, 41}},
+     &TForm1::Back5Click},
+};
+
+struct WelcomeText
+{
+    const char* name;
+    QRect geometry;
+    int pixelSize;
+    bool bold;
+    QColor colour;
+    Qt::Alignment alignment;
+    const char* text;
+};
+
+const QColor kWindowText(0, 0, 0);
+
+const WelcomeText kWelcomeTexts[] = {
+    {"WelcomeText",
+     {0, 112, 1009, 33},
+     27,
+     false,
+     kMaroon,
+     Qt::AlignHCenter | Qt::AlignTop,
+     "Добро пожаловать"},
+    {"Intro",
+     {0, 144, 1009, 18},
+     15,
+     true,
+     kWindowText,
+     Qt::AlignHCenter | Qt::AlignTop,
+     "Эта программа поможет вам пройти процесс регистрации для игры на сервере velmora"},
+    {"thall",
+     {0, 368, 1009, 18},
+     15,
+     true,
+     kWindowText,
+     Qt::AlignHCenter | Qt::AlignTop,
+     "Регистрация состоит всего из 4 этапов:"},
+    {"th1",
+     {40, 440, 870, 16},
+     13,
+     false,
+     kWindowText,
+     Qt::AlignLeft | Qt::AlignTop,
+     "1) Ознакомление с правилами сервера, кодексом, FAQ по подключению и настройке PunkBuster, а "
+     "также решениями многих возможных проблем."},
+    {"th2",
+     {40, 488, 870, 16},
+     13,
+     false,
+     kWindowText,
+     Qt::AlignLeft | Qt::AlignTop,
+     "2) Заполнение анкетных данных личного профиля игрока (Предварительно вам нужно создать "
+     "ONLINE-аккаунт и узнать идентификационный PID)"},
+    {"th3",
+     {40, 536, 899, 16},
+     13,
+     false,
+     kWindowText,
+     Qt::AlignLeft | Qt::AlignTop,
+     "3) Небольшой тест, состоящий из 20 вопросов, определяющий ваш уровень. Пройти на следующий "
+     "этап регистрации можно лишь набрав 150 баллов"},
+    {"th4",
+     {40, 584, 377, 16},
+     13,
+     false,
+     kWindowText,
+     Qt::AlignLeft | Qt::AlignTop,
+     "4) Подтверждение вашего аккаунта администратором сервера."},
+};
+
+QString ImagePath(const char* name, const char* extension)
+{
+    return QStringLiteral(":/images/%1.%2").arg(QLatin1String(name), QLatin1String(extension));
+}
+
+} // namespace
+
+TForm1::TForm1(WindowEnvironment environment)
+    : environment_(std::move(environment)),
+      blendIn_(QStringLiteral("ABlendInTim"), kFadeIntervalMs, this),
+      blendOut_(QStringLiteral("ABlendOutTim"), kFadeIntervalMs, this),
+      secTimer_(QStringLiteral("SecTimer"), kSecondMs, this)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(kWidth, kHeight);
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
+    setWindowOpacity(0.0);
+    connect(&blendIn_, &QTimer::timeout, this, &TForm1::ABlendInTimTimer);
+    connect(&blendOut_, &QTimer::timeout, this, &TForm1::ABlendOutTimTimer);
+    connect(&secTimer_, &QTimer::timeout, this, &TForm1::SecTimerTimer);
+    BuildPages();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->geometry().center() - rect().center());
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildPages()
+{
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        const ChromeSpec& chrome = kChrome[i];
+        auto* panel = new QWidget(this);
+        panel->setObjectName(chrome.panel);
+        panel->setGeometry(0, 0, kWidth, kHeight);
+        MakeDragSurface(panel);
+        QLabel* background =
+            MakePicture(panel, chrome.background, ImagePath(chrome.background, "jpg"), rect());
+        background->setCursor(Qt::ArrowCursor);
+        MakeDragSurface(background);
+        QLabel* title = MakeLabel(panel, chrome.title, {}, {248, 7, 505, 18},
+                                  PixelFont(QStringLiteral("Tahoma"), 15, true), Qt::white,
+                                  Qt::AlignHCenter | Qt::AlignTop);
+        MakeDragSurface(title);
+        ClickableLabel* minimise =
+            MakePicture(panel, chrome.minimise, ImagePath("min", "png"), {954, 3, 24, 24});
+        connect(minimise, &ClickableLabel::clicked, this, &TForm1::min1Click);
+        ClickableLabel* close =
+            MakePicture(panel, chrome.close, ImagePath("close", "png"), {982, 3, 24, 24});
+        connect(close, &ClickableLabel::clicked, this, &TForm1::close1Click);
+        MakeNavPair(panel, chrome.exit).onClick([this] { Exit1Click(); });
+        panels_[i] = panel;
+        backgrounds_[i] = background;
+    }
+    BuildWelcomeTexts();
+    BuildNavigation();
+    rules_ = std::make_unique<RulesPage>(panel(Page::Rules), state_, *this, next2_);
+    questionnaire_ = std::make_unique<QuestionnairePage>(panel(Page::RegInfo), state_, *this);
+    test_ = std::make_unique<TestPage>(panel(Page::RegTest), state_, *this, next4_, back4_,
+                                       backgrounds_[static_cast<std::size_t>(Page::RegTest)]);
+    finish_ = std::make_unique<FinishPage>(panel(Page::RegFinish), state_, *questionnaire_,
+                                           environment_.settings,
+                                           [this] { return ApplicationFilePath(); });
+}
+
+void TForm1::BuildWelcomeTexts()
+{
+    for (const WelcomeText& text : kWelcomeTexts) {
+        QLabel* label =
+            MakeLabel(panel(Page::Main), text.name, QString::fromUtf8(text.text), text.geometry,
+                      PixelFont(QStringLiteral("Tahoma"), text.pixelSize, text.bold), text.colour,
+                      text.alignment);
+        MakeDragSurface(label);
+    }
+}
+
+void TForm1::BuildNavigation()
+{
+    for (const NavigationSpec& spec : kNavigation) {
+        const NavPair pair = MakeNavPair(panel(spec.page), spec.nav);
+        pair.onClick([this, handler = spec.handler] { (this->*handler)(); });
+        const QString name = pair.label->objectName();
+        if (name == QLatin1String("Next2")) {
+            next2_ = pair;
+        } else if (name == QLatin1String("Next4")) {
+            next4_ = pair;
+        } else if (name == QLatin1String("Back4")) {
+            back4_ = pair;
+        }
+    }
+}
+
+bool TForm1::FormCreate()
+{
+    if (environment_.platformName() != "WinNT") {
+        ShowError(nullptr, kPlatformRefusal);
+        return false;
+    }
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    setWindowTitle(kWindowCaption);
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i]->findChild<QLabel*>(kChrome[i].title)->setText(windowTitle());
+    }
+    state_.page = Page::Main;
+    ShowMain();
+    return true;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    repaint();
+    blendIn_.setEnabled(true);
+    questionnaire_->ResetQuestionnaireDates();
+    test_->FillTestRules();
+}
+
+void TForm1::SetOpacity(std::uint8_t opacity)
+{
+    opacity_ = opacity;
+    setWindowOpacity(opacity / 255.0);
+}
+
+void TForm1::ABlendInTimTimer()
+{
+    if (opacity_ < kShownOpacity) {
+        SetOpacity(static_cast<std::uint8_t>(opacity_ + kFadeStep));
+    }
+    if (opacity_ >= kShownOpacity) {
+        blendIn_.setEnabled(false);
+    }
+}
+
+void TForm1::ABlendOutTimTimer()
+{
+    // Saturating: a fade-out that starts below 5 ends at once instead of wrapping to opaque.
+    SetOpacity(opacity_ > kFadeStep ? static_cast<std::uint8_t>(opacity_ - kFadeStep) : 0);
+    if (opacity_ <= kEndOpacity) {
+        blendOut_.setEnabled(false);
+        environment_.endProgram();
+    }
+}
+
+void TForm1::StartFadeOut()
+{
+    // The fade-out wins over a fade-in still running, so the program always ends.
+    blendIn_.setEnabled(false);
+    blendOut_.setEnabled(true);
+}
+
+void TForm1::close1Click()
+{
+    StartFadeOut();
+}
+
+void TForm1::Exit1Click()
+{
+    StartFadeOut();
+}
+
+QString TForm1::ApplicationFilePath() const
+{
+    return QDir(environment_.exeDir)
+        .filePath(QString::fromStdU16String(state_.record.PID) + QStringLiteral(".bf2"));
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The file a player delivers stays only when the wizard is left through its own controls.
+    QFile::remove(ApplicationFilePath());
+    StartFadeOut();
+    event->accept();
+    environment_.endProgram();
+}
+
+void TForm1::min1Click()
+{
+    ShowInTaskbar(true);
+    showMinimized();
+}
+
+void TForm1::ShowInTaskbar(bool shown)
+{
+    const bool isTool = windowFlags().testFlag(Qt::Tool);
+    if (isTool != shown) {
+        return;
+    }
+    const Qt::WindowStates states = windowState();
+    setWindowFlag(Qt::Tool, !shown);
+    setWindowState(states);
+    show();
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
+    }
+    if (isMinimized() && !minimised_) {
+        minimised_ = true;
+        AppMinimize();
+        // A minimised window needs a taskbar entry to be restored from.
+        QMetaObject::invokeMethod(
+            this, [this] { ShowInTaskbar(true); }, Qt::QueuedConnection);
+    } else if (!isMinimized() && minimised_) {
+        minimised_ = false;
+        AppRestore();
+        QMetaObject::invokeMethod(
+            this, [this] { ShowInTaskbar(false); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::AppMinimize()
+{
+    if (!state_.rulesRead) {
+        secTimer_.setEnabled(false);
+    }
+}
+
+void TForm1::AppRestore()
+{
+    if (!state_.rulesRead) {
+        secTimer_.setEnabled(true);
+    }
+    SetOpacity(kRestoreFlashOpacity);
+    SetOpacity(kShownOpacity);
+    repaint();
+    for (Page page : {Page::Main, Page::Rules, Page::RegInfo}) {
+        panel(page)->repaint();
+    }
+}
+
+void TForm1::SecTimerTimer()
+{
+    if (state_.page == Page::Rules) {
+        rules_->CountdownTick();
+    }
+    if (state_.page == Page::RegTest && state_.testStarted) {
+        test_->TestClockTick();
+    }
+}
+
+void TForm1::SwitchTo(Page page)
+{
+    state_.page = page;
+    for (std::size_t i = 0; i < panels_.size(); ++i) {
+        panels_[i]->setVisible(static_cast<Page>(i) == page);
+    }
+}
+
+void TForm1::ShowMain()
+{
+    SwitchTo(Page::Main);
+}
+
+void TForm1::ShowRules()
+{
+    SwitchTo(Page::Rules);
+    rules_->EnterPage();
+}
+
+void TForm1::ShowRegInfo()
+{
+    SwitchTo(Page::RegInfo);
+}
+
+void TForm1::ShowRegTest()
+{
+    SwitchTo(Page::RegTest);
+    test_->EnterPage();
+}
+
+void TForm1::ShowRegFinish()
+{
+    state_.page = Page::RegFinish;
+    finish_->ShowSummary();
+    finish_->WriteApplicationFile();
+    SwitchTo(Page::RegFinish);
+    finish_->PresetFileName();
+}
+
+void TForm1::Begin1Click()
+{
+    ShowRules();
+}
+
+void TForm1::Next2Click()
+{
+    if (state_.rulesRead) {
+        ShowRegInfo();
+    }
+}
+
+void TForm1::Back2Click()
+{
+    ShowMain();
+}
+
+void TForm1::Next3Click()
+{
+    questionnaire_->Next3Click();
+}
+
+void TForm1::Back3Click()
+{
+    ShowRules();
+}
+
+void TForm1::Next4Click()
+{
+    test_->Next4Click();
+}
+
+void TForm1::Back4Click()
+{
+    test_->Back4Click();
+}
+
+void TForm1::Back5Click()
+{
+    ShowRegTest();
+}
+
+} // namespace tarvelin

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "application/settings.h"
+#include "wizard/guardedtimer.h"
+#include "wizard/pageflow.h"
+#include "wizard/widgets.h"
+#include "wizard/wizardstate.h"
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tarvelin {
+
+class FinishPage;
+class QuestionnairePage;
+class RulesPage;
+class TestPage;
+
+// What the window takes from its surroundings; tests put their own in.
+struct WindowEnvironment
+{
+    Settings settings;
+    QString exeDir;                            // where the application file is written
+    std::function<std::string()> platformName; // the Windows family the program runs on
+    std::function<void()> endProgram;          // stops the message loop
+};
+
+// The one borderless window: five pages with their chrome, the fades, dragging, minimising,
+// the page flow and the one-second tick.
+class TForm1 : public QWidget, public PageFlow
+{
+    Q_OBJECT
+public:
+    explicit TForm1(WindowEnvironment environment);
+    ~TForm1() override;
+
+    // Checks the platform, sets titles and shows the welcome page. False when the start is
+    // refused; the error box has been shown then.
+    bool FormCreate();
+
+    void ShowMain() override;
+    void ShowRules() override;
+    void ShowRegInfo() override;
+    void ShowRegTest() override;
+    void ShowRegFinish() override;
+    void StartFadeOut() override;
+    GuardedTimer& SecTimer() override { return secTimer_; }
+
+    void FormShow();
+    void ABlendInTimTimer();
+    void ABlendOutTimTimer();
+    void SecTimerTimer();
+    void min1Click();
+    void close1Click();
+    void Exit1Click();
+    void AppMinimize();
+    void AppRestore();
+
+    void Begin1Click();
+    void Next2Click();
+    void Back2Click();
+    void Next3Click();
+    void Back3Click();
+    void Next4Click();
+    void Back4Click();
+    void Back5Click();
+
+    std::uint8_t opacity() const { return opacity_; }
+    WizardState& state() { return state_; }
+    GuardedTimer& ABlendInTim() { return blendIn_; }
+    GuardedTimer& ABlendOutTim() { return blendOut_; }
+    QWidget* panel(Page page) const { return panels_[static_cast<std::size_t>(page)]; }
+    RulesPage& rulesPage() const { return *rules_; }
+    QuestionnairePage& questionnairePage() const { return *questionnaire_; }
+    TestPage& testPage() const { return *test_; }
+    FinishPage& finishPage() const { return *finish_; }
+
+    // The application file in the executable's directory, named by the profile ID.
+    QString ApplicationFilePath() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildPages();
+    void BuildWelcomeTexts();
+    void BuildNavigation();
+    void SwitchTo(Page page);
+    void SetOpacity(std::uint8_t opacity);
+    void ShowInTaskbar(bool shown);
+
+    WindowEnvironment environment_;
+    WizardState state_;
+    std::uint8_t opacity_ = 0;
+    bool shownOnce_ = false;
+    bool minimised_ = false;
+    GuardedTimer blendIn_;
+    GuardedTimer blendOut_;
+    GuardedTimer secTimer_;
+    std::array<QWidget*, 5> panels_{};
+    std::array<QLabel*, 5> backgrounds_{};
+    NavPair next2_;
+    NavPair next4_;
+    NavPair back4_;
+    std::unique_ptr<RulesPage> rules_;
+    std::unique_ptr<QuestionnairePage> questionnaire_;
+    std::unique_ptr<TestPage> test_;
+    std::unique_ptr<FinishPage> finish_;
+};
+
+inline const QString kWindowCaption = QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION");
+inline const QString kApplicationTitle = QStringLiteral("Tarvelin");
+inline const QString kPlatformRefusal =
+    QStringLiteral(" Запуск программы возможен только с Windows NT / 2000 / XP или выше! ");
+
+} // namespace tarvelin

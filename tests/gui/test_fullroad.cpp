@@ -1,0 +1,153 @@
+#include "../delivery/smtppeer.h"
+#include "windowfixture.h"
+#include "wizard/questionbank.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <curl/curl.h>
+
+using namespace tarvelin;
+
+namespace {
+
+const bool kWebEnginePrepared = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+const char* const kKeyText = "11 -2 33 -44 55 -66 77 -88";
+
+Settings LocalMailSettings(int port)
+{
+    Settings settings;
+    settings.mail.host = "127.0.0.1";
+    settings.mail.port = port;
+    settings.mail.connectTimeoutMs = 5000;
+    settings.fileKey = ParseFileKey(kKeyText, "key");
+    return settings;
+}
+
+QString Reader()
+{
+    return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
+}
+
+const char kAnswerLetters[] = "ABCD";
+
+} // namespace
+
+class FullRoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    void cleanupTestCase() { curl_global_cleanup(); }
+
+    void playerAppliesAndMailsTheApplication()
+    {
+        SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("accept")});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
+        QVERIFY(fx.form->FormCreate());
+        fx.form->show();
+
+        // Welcome and rules.
+        fx.click("Begin1");
+        fx.readRules();
+        fx.click("Next2");
+        QCOMPARE(fx.form->state().page, Page::RegInfo);
+
+        // Questionnaire.
+        fx.find<QLineEdit>("gNickEd")->setText(QStringLiteral("Sniper"));
+        QTest::keyClicks(fx.find<QLineEdit>("PIDEd"), QStringLiteral("43a215"));
+        fx.find<QLineEdit>("NameEd")->setText(QStringLiteral("Иван Петров"));
+        fx.find<QLineEdit>("CityEd")->setText(QStringLiteral("Москва"));
+        fx.find<QLineEdit>("ClanEd")->setText(QStringLiteral("VLM"));
+        fx.find<QDateEdit>("AgeP")->setDate(QDate::currentDate().addDays(-20 * 365));
+        fx.find<QPlainTextEdit>("Comment")->setPlainText(
+            QStringLiteral("Играю с 2008 года\nЛюблю танки"));
+        fx.click("Next3");
+        QVERIFY(fx.boxes.empty());
+        QCOMPARE(fx.form->state().page, Page::RegTest);
+
+        // The test: every answer right but the last; the clock runs 75 seconds.
+        fx.find<QPushButton>("BeginTest")->click();
+        for (int tick = 0; tick < 75; ++tick) {
+            fx.form->SecTimerTimer();
+        }
+        for (int question = 1; question <= 20; ++question) {
+            int answer = 1;
+            while (IsCorrectAnswer(question, answer) == (question == 20)) {
+                ++answer;
+            }
+            const QByteArray button = QStringLiteral("Q%1Ans%2")
+                                          .arg(question, 2, 10, QLatin1Char('0'))
+                                          .arg(QLatin1Char(kAnswerLetters[answer - 1]))
+                                          .toLatin1();
+            fx.find<QPushButton>(button.constData())->click();
+        }
+        fx.click("Next4");
+        QVERIFY(fx.boxes.empty());
+        QCOMPARE(fx.form->state().page, Page::RegFinish);
+        QCOMPARE(fx.find<QLabel>("ioPID")->text(), QStringLiteral("43215"));
+
+        // The administrators' reader gets back what was typed and scored.
+        const QString file = fx.dir.filePath(QStringLiteral("43215.bf2"));
+        QVERIFY(QFile::exists(file));
+        QVERIFY2(!QFile::exists(fx.dir.filePath(QStringLiteral("43215"))), "no plain file left");
+        QProcess reader;
+        reader.start(Reader(), {QStringLiteral("--key"), QString::fromLatin1(kKeyText), file});
+        QVERIFY(reader.waitForFinished(15000));
+        QCOMPARE(reader.exitCode(), 0);
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput());
+        for (const QString& line :
+             {QStringLiteral("Nick=Sniper"), QStringLiteral("PID=43215"),
+              QStringLiteral("Name=Иван Петров"), QStringLiteral("City=Москва"),
+              QStringLiteral("Clan=VLM"), QStringLiteral("AgeYears=20"),
+              QStringLiteral("License=I Agree"), QStringLiteral("TestTime=75"),
+              QStringLiteral("UserScore=190"), QStringLiteral("0=Играю с 2008 года"),
+              QStringLiteral("1=Люблю танки"), QStringLiteral("EncryptionKey=") + kKeyText}) {
+            QVERIFY2(text.contains(QStringLiteral("\n") + line + QStringLiteral("\n")),
+                     qPrintable(line + QStringLiteral(" in\n") + text));
+        }
+
+        // Mail it to the local server.
+        auto* send = fx.find<QPushButton>("Send");
+        send->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QCOMPARE(fx.boxes[0].caption, QStringLiteral("Уведомление"));
+        QCOMPARE(fx.boxes[0].text, QStringLiteral("Ваша заявка на регистрацию успешно отправлена"));
+        QVERIFY(!send->isEnabled());
+        QCOMPARE(send->text(), QStringLiteral("Заявка успешно отправлена"));
+
+        const QStringList messages = peer.storedMessages();
+        QCOMPARE(messages.size(), 1);
+        const QJsonObject envelope = SmtpPeer::Envelope(messages[0]);
+        QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray().size(), 1);
+        const QJsonObject message = SmtpPeer::Summarize(messages[0]);
+        QCOMPARE(message[QStringLiteral("subject")].toString(),
+                 QStringLiteral("Registration #43215"));
+        QCOMPARE(message[QStringLiteral("reply_to")].toArray().size(), 1);
+        const QJsonArray parts = message[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0].toObject()[QStringLiteral("content_type")].toString(),
+                 QStringLiteral("text/plain"));
+        const QJsonObject attachment = parts[1].toObject();
+        QCOMPARE(attachment[QStringLiteral("filename")].toString(), QStringLiteral("43215.bf2"));
+        QFile sent(file);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(QByteArray::fromBase64(
+                     attachment[QStringLiteral("payload_base64")].toString().toLatin1()),
+                 sent.readAll());
+    }
+};
+
+QTEST_MAIN(FullRoadTest)
+#include "test_fullroad.moc"

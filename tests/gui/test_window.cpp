@@ -1,0 +1,420 @@
+#include "windowfixture.h"
+#include "wizard/rulespage.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QThread>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace tarvelin;
+
+namespace {
+
+// The embedded browser needs shared GL contexts before the application object exists, and
+// Chromium's sandbox refuses to run as root.
+const bool kWebEnginePrepared = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+QString VisiblePanel(const WindowFixture& fx)
+{
+    QStringList visible;
+    for (const char* name : {"Main", "Rules", "RegInfo", "RegTest", "RegFinish"}) {
+        if (fx.find(name)->isVisibleTo(fx.form.get())) {
+            visible << QString::fromLatin1(name);
+        }
+    }
+    return visible.join(u',');
+}
+
+} // namespace
+
+class WindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startIsRefusedOutsideTheNtFamily_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("Win95") << "Win95";
+        QTest::newRow("Win32s") << "Win32s";
+        QTest::newRow("Unknown Platform") << "Unknown Platform";
+    }
+
+    void startIsRefusedOutsideTheNtFamily()
+    {
+        QFETCH(QString, platform);
+        WindowFixture fx(platform.toStdString());
+        QVERIFY(!fx.form->FormCreate());
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QVERIFY(fx.boxes[0].kind == MessageKind::Error);
+        QCOMPARE(fx.boxes[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(fx.boxes[0].text,
+                 QStringLiteral(
+                     " Запуск программы возможен только с Windows NT / 2000 / XP или выше! "));
+    }
+
+    void startOnNtShowsTheWelcomePageWithTitles()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        QVERIFY(fx.boxes.empty());
+        QCOMPARE(fx.form->windowTitle(), QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION"));
+        for (const char* title : {"App1", "App2", "App3", "App4", "App5"}) {
+            QCOMPARE(fx.find<QLabel>(title)->text(), fx.form->windowTitle());
+        }
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("Main"));
+        QCOMPARE(fx.form->size(), QSize(1010, 743));
+        QVERIFY(fx.form->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY2(fx.form->windowFlags().testFlag(Qt::Tool), "no taskbar entry while shown");
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
+        QCOMPARE(fx.find<QLabel>("TimerSec")->text(), QStringLiteral("00"));
+    }
+
+    void fadeInTakes49StepsAndStopsAt245()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        QVERIFY(fx.form->ABlendInTim().enabled());
+        int steps = 0;
+        while (fx.form->ABlendInTim().enabled() && steps < 100) {
+            fx.form->ABlendInTimTimer();
+            ++steps;
+        }
+        QCOMPARE(steps, 49);
+        QCOMPARE(int(fx.form->opacity()), 245);
+    }
+
+    void fadeOutTakes48StepsThenEndsTheProgram()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        while (fx.form->ABlendInTim().enabled()) {
+            fx.form->ABlendInTimTimer();
+        }
+        fx.click("Exit1");
+        QVERIFY(fx.form->ABlendOutTim().enabled());
+        int steps = 0;
+        while (fx.form->ABlendOutTim().enabled() && steps < 100) {
+            QCOMPARE(fx.programEnds, 0);
+            fx.form->ABlendOutTimTimer();
+            ++steps;
+        }
+        QCOMPARE(steps, 48);
+        QCOMPARE(int(fx.form->opacity()), 5);
+        QCOMPARE(fx.programEnds, 1);
+    }
+
+    void closeDuringFadeInStillEndsTheProgram()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        for (int i = 0; i < 10; ++i) {
+            fx.form->ABlendInTimTimer();
+        }
+        fx.click("close1");
+        QVERIFY2(!fx.form->ABlendInTim().enabled(), "the fade-out prevails");
+        int steps = 0;
+        while (fx.form->ABlendOutTim().enabled() && steps < 100) {
+            fx.form->ABlendOutTimTimer();
+            ++steps;
+        }
+        QCOMPARE(steps, 9);
+        QCOMPARE(fx.programEnds, 1);
+    }
+
+    void fadeOutBelowFiveEndsAtOnceWithoutWrapping()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->StartFadeOut();
+        fx.form->ABlendOutTimTimer();
+        QCOMPARE(int(fx.form->opacity()), 0);
+        QVERIFY(!fx.form->ABlendOutTim().enabled());
+        QCOMPARE(fx.programEnds, 1);
+    }
+
+    void exitAndClosePicturesOnlyFadeOut_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char* name :
+             {"Exit1", "Exit2pic", "Exit3Pic", "Exit4", "Exit5pic", "close1", "close3", "close5"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+
+    void exitAndClosePicturesOnlyFadeOut()
+    {
+        QFETCH(QString, control);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->state().record.PID = u"12345";
+        QFile file(fx.form->ApplicationFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        fx.click(control.toLatin1().constData());
+        QVERIFY(fx.form->ABlendOutTim().enabled());
+        QCOMPARE(fx.programEnds, 0);
+        QVERIFY2(QFile::exists(fx.form->ApplicationFilePath()), "the file stays");
+    }
+
+    void closeRequestDeletesTheApplicationFileAndEnds()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        fx.form->state().record.PID = u"12345";
+        const QString saved = fx.dir.filePath(QStringLiteral("elsewhere.bf2"));
+        for (const QString& path : {fx.form->ApplicationFilePath(), saved}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(fx.form->close());
+        QVERIFY(!QFile::exists(fx.form->ApplicationFilePath()));
+        QVERIFY2(QFile::exists(saved), "a saved copy stays");
+        QVERIFY(fx.form->ABlendOutTim().enabled());
+        QCOMPARE(fx.programEnds, 1);
+    }
+
+    void closeRequestWithoutFileReportsNothing()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        QVERIFY(fx.form->close());
+        QVERIFY(fx.boxes.empty());
+        QCOMPARE(fx.programEnds, 1);
+    }
+
+    void enablingARunningTimerKeepsItsPeriod()
+    {
+        // A few milliseconds let the remaining time fall below the interval; a restart would
+        // put it back to the whole interval.
+        GuardedTimer timer(QStringLiteral("t"), 10000, nullptr);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setEnabled(true);
+        QThread::msleep(30);
+        const int remaining = timer.remainingTime();
+        QVERIFY(remaining < 9990);
+        timer.setEnabled(true);
+        QVERIFY(timer.remainingTime() <= remaining);
+        timer.setEnabled(false);
+        QVERIFY(!timer.enabled());
+        timer.setEnabled(true);
+        QVERIFY(timer.remainingTime() > 9990);
+    }
+
+    void navigationMovesBetweenPages()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.click("Begin1pic");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("Rules"));
+        QCOMPARE(fx.form->state().page, Page::Rules);
+        fx.click("Next2");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("Rules"));
+        fx.click("Back2pic");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("Main"));
+        fx.click("Begin1");
+        fx.readRules();
+        fx.click("Next2pic");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("RegInfo"));
+        fx.click("Back3Pic");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("Rules"));
+        QVERIFY2(!fx.form->SecTimer().enabled(), "read rules stop the tick");
+        QVERIFY(fx.isActive("Next2"));
+        fx.click("Next2");
+        QCOMPARE(VisiblePanel(fx), QStringLiteral("RegInfo"));
+    }
+
+    void countdownShowsThreeMinutesFirstAndOpensNext2On181stTick()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.click("Begin1");
+        QVERIFY(fx.form->SecTimer().enabled());
+        QVERIFY(!fx.isActive("Next2"));
+        QVERIFY(!fx.find("TimerMin")->isVisibleTo(fx.form.get()));
+        fx.form->SecTimerTimer();
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
+                 QStringLiteral("03:00"));
+        QVERIFY(fx.find("TimerMin")->isVisibleTo(fx.form.get()));
+        fx.form->SecTimerTimer();
+        QCOMPARE(fx.find<QLabel>("TimerSec")->text(), QStringLiteral("59"));
+        for (int tick = 3; tick <= 180; ++tick) {
+            fx.form->SecTimerTimer();
+        }
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
+                 QStringLiteral("00:01"));
+        fx.click("Next2");
+        QCOMPARE(fx.form->state().page, Page::Rules);
+        fx.form->SecTimerTimer();
+        QVERIFY(fx.isActive("Next2"));
+        QVERIFY(fx.form->state().rulesRead);
+        QCOMPARE(fx.find<QLabel>("TimeStatus")->text(),
+                 QStringLiteral("Вы можете продолжить процесс регистрации"));
+        QVERIFY(!fx.find("TimerMin")->isVisibleTo(fx.form.get()));
+        QVERIFY(!fx.find("Divider")->isVisibleTo(fx.form.get()));
+        fx.click("Next2");
+        QCOMPARE(fx.form->state().page, Page::RegInfo);
+    }
+
+    void reenteringTheRulesPageRestartsTheCountdown()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.click("Begin1");
+        for (int tick = 0; tick < 97; ++tick) {
+            fx.form->SecTimerTimer();
+        }
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
+                 QStringLiteral("01:24"));
+        fx.click("Back2");
+        fx.form->SecTimerTimer();
+        QCOMPARE(fx.find<QLabel>("TimerSec")->text(), QStringLiteral("24"));
+        fx.click("Begin1");
+        QCOMPARE(fx.form->state().readingCountdown, 180);
+        fx.form->SecTimerTimer();
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
+                 QStringLiteral("03:00"));
+    }
+
+    void minimisingPausesTheCountdownUntilRestored()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.click("Begin1");
+        fx.form->AppMinimize();
+        QVERIFY(!fx.form->SecTimer().enabled());
+        fx.form->AppRestore();
+        QVERIFY(fx.form->SecTimer().enabled());
+        QCOMPARE(int(fx.form->opacity()), 245);
+        fx.readRules();
+        fx.form->AppMinimize();
+        QVERIFY2(fx.form->SecTimer().enabled(), "once read, minimising keeps the tick");
+    }
+
+    void minimiseGivesATaskbarEntry()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        fx.click("min2");
+        QVERIFY(fx.form->isMinimized());
+        QVERIFY(!fx.form->windowFlags().testFlag(Qt::Tool));
+    }
+
+    void restoreOnTheWelcomePageEnablesTheTickWhichDoesNothing()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->AppRestore();
+        QVERIFY(fx.form->SecTimer().enabled());
+        fx.form->SecTimerTimer();
+        QCOMPARE(fx.form->state().readingCountdown, 0);
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
+    }
+
+    void browserIsCreatedOnTheFirstVisitOnly()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        QVERIFY(fx.form->findChild<QWebEngineView*>() == nullptr);
+        fx.click("Begin1");
+        QWebEngineView* browser = fx.form->rulesPage().browser();
+        QVERIFY(browser != nullptr);
+        QCOMPARE(browser->objectName(), QStringLiteral("WebBrowser"));
+        QCOMPARE(browser->geometry(), QRect(4, 32, 1001, 604));
+        QVERIFY(
+            browser->page()->requestedUrl().toString().endsWith(QStringLiteral("html/rules.mht")));
+        fx.click("LinkBF2");
+        QVERIFY(browser->page()->requestedUrl().toString().endsWith(
+            QStringLiteral("html/faq_bf2.mht")));
+        QCOMPARE(fx.form->state().readingCountdown, 180);
+        fx.click("Back2");
+        fx.click("Begin1");
+        QVERIFY2(
+            browser->page()->requestedUrl().toString().endsWith(QStringLiteral("html/faq_bf2.mht")),
+            "the rules document loads on the first entry only");
+        fx.click("LinkPBPic");
+        QVERIFY(
+            browser->page()->requestedUrl().toString().endsWith(QStringLiteral("html/faq_pb.mht")));
+        fx.click("LinkRulesPic");
+        QVERIFY(
+            browser->page()->requestedUrl().toString().endsWith(QStringLiteral("html/rules.mht")));
+    }
+
+    void documentAddress_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("web address kept") << "http://velmora.example/rules.mht"
+                                          << "http://velmora.example/rules.mht";
+        QTest::newRow("capital prefix is a file name") << "HTTP://x"
+                                                       << "/work/dir/HTTP:/x";
+        QTest::newRow("backslash separates") << "html\\rules.mht"
+                                             << "/work/dir/html/rules.mht";
+        QTest::newRow("plain name") << "faq.mht"
+                                    << "/work/dir/faq.mht";
+        QTest::newRow("absolute name") << "/srv/docs/a.mht"
+                                       << "/srv/docs/a.mht";
+        QTest::newRow("short name") << "http:/"
+                                    << "/work/dir/http:";
+    }
+
+    void documentAddress()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QCOMPARE(DocumentAddress(name, QStringLiteral("/work/dir")), address);
+    }
+
+    void dragSurfacesMoveTheWindowWithAnyButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("moves");
+        for (const char* name : {"bg1", "App1", "WelcomeText", "th4", "TimeStatus"}) {
+            QTest::addRow("%s left", name)
+                << QString::fromLatin1(name) << int(Qt::LeftButton) << true;
+        }
+        QTest::newRow("background right") << "bg1" << int(Qt::RightButton) << true;
+        QTest::newRow("title middle") << "App1" << int(Qt::MiddleButton) << true;
+        for (const char* name : {"min1", "close1", "Exit1", "Exit1pic", "Begin1", "Next2pic",
+                                 "LinkRules", "LinkPBPic"}) {
+            QTest::addRow("%s does not", name)
+                << QString::fromLatin1(name) << int(Qt::LeftButton) << false;
+        }
+    }
+
+    void dragSurfacesMoveTheWindowWithAnyButton()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, button);
+        QFETCH(bool, moves);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        int moveRequests = 0;
+        SetWindowMoveHook([&moveRequests](QWidget*) { ++moveRequests; });
+        QWidget* widget = fx.find(control.toLatin1().constData());
+        const QString panel = widget->parentWidget()->objectName();
+        if (panel == QLatin1String("Rules")) {
+            fx.form->ShowRules();
+        }
+        QTest::mousePress(widget, Qt::MouseButton(button), {}, QPoint(2, 2));
+        SetWindowMoveHook({});
+        QCOMPARE(moveRequests, moves ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "test_window.moc"
