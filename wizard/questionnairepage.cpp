@@ -221,15 +221,16 @@ private:
     std::function<bool(const QKeyEvent&)> swallow_;
 };
 
-QWidget* MakeDropDown(QWidget* panel, const char* name)
+QWidget* MakeDropDown(QWidget* panel, const InputSpec& input)
 {
     const auto& specs = DropDowns();
-    const auto spec = std::find_if(specs.begin(), specs.end(), [name](const DropDownSpec& s) {
-        return qstrcmp(s.name, name) == 0;
+    const auto spec = std::find_if(specs.begin(), specs.end(), [&input](const DropDownSpec& s) {
+        return qstrcmp(s.name, input.inputName) == 0;
     });
     auto* combo = new QComboBox(panel);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->lineEdit()->setMaxLength(input.maxLength);
     for (const char* item : spec->items) {
         combo->addItem(QString::fromUtf8(item));
     }
@@ -263,11 +264,9 @@ QWidget* MakeInput(QWidget* panel, const InputSpec& spec)
     case InputKind::DatePicker:
         input = MakeDatePicker(panel);
         break;
-    case InputKind::DropDown: {
-        input = MakeDropDown(panel, spec.inputName);
-        static_cast<QComboBox*>(input)->lineEdit()->setMaxLength(spec.maxLength);
+    case InputKind::DropDown:
+        input = MakeDropDown(panel, spec);
         break;
-    }
     }
     input->setObjectName(QString::fromUtf8(spec.inputName));
     const int height = spec.kind == InputKind::Memo ? kMemoHeight : kInputHeight;
