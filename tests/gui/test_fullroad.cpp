@@ -1,14 +1,8 @@
 #include "../delivery/smtppeer.h"
 #include "windowfixture.h"
-#include "wizard/questionbank.h"
 
-#include <QComboBox>
-#include <QDateEdit>
 #include <QJsonArray>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
 #include <curl/curl.h>
 
 using namespace tarvelin;
@@ -38,8 +32,6 @@ QString Reader()
     return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
 }
 
-const char kAnswerLetters[] = "ABCD";
-
 } // namespace
 
 class FullRoadTest : public QObject
@@ -58,41 +50,12 @@ private slots:
         QVERIFY(fx.form->FormCreate());
         fx.form->show();
 
-        // Welcome and rules.
-        fx.click("Begin1");
-        fx.readRules();
-        fx.click("Next2");
-        QCOMPARE(fx.form->state().page, Page::RegInfo);
-
-        // Questionnaire.
-        fx.find<QLineEdit>("gNickEd")->setText(QStringLiteral("Sniper"));
-        QTest::keyClicks(fx.find<QLineEdit>("PIDEd"), QStringLiteral("43a215"));
-        fx.find<QLineEdit>("NameEd")->setText(QStringLiteral("Иван Петров"));
-        fx.find<QLineEdit>("CityEd")->setText(QStringLiteral("Москва"));
-        fx.find<QLineEdit>("ClanEd")->setText(QStringLiteral("VLM"));
-        fx.find<QDateEdit>("AgeP")->setDate(QDate::currentDate().addDays(-20 * 365));
-        fx.find<QPlainTextEdit>("Comment")->setPlainText(
-            QStringLiteral("Играю с 2008 года\nЛюблю танки"));
-        fx.click("Next3");
+        fx.fillQuestionnaire(QStringLiteral("43a215"));
         QVERIFY(fx.boxes.empty());
         QCOMPARE(fx.form->state().page, Page::RegTest);
 
-        // The test: every answer right but the last; the clock runs 75 seconds.
-        fx.find<QPushButton>("BeginTest")->click();
-        for (int tick = 0; tick < 75; ++tick) {
-            fx.form->SecTimerTimer();
-        }
-        for (int question = 1; question <= 20; ++question) {
-            int answer = 1;
-            while (IsCorrectAnswer(question, answer) == (question == 20)) {
-                ++answer;
-            }
-            const QByteArray button = QStringLiteral("Q%1Ans%2")
-                                          .arg(question, 2, 10, QLatin1Char('0'))
-                                          .arg(QLatin1Char(kAnswerLetters[answer - 1]))
-                                          .toLatin1();
-            fx.find<QPushButton>(button.constData())->click();
-        }
+        // Every answer right but the last; the clock runs 75 seconds.
+        fx.takeTest(19, 75);
         fx.click("Next4");
         QVERIFY(fx.boxes.empty());
         QCOMPARE(fx.form->state().page, Page::RegFinish);

@@ -31,6 +31,38 @@ QString VisiblePanel(const WindowFixture& fx)
     return visible.join(u',');
 }
 
+// Brings a fresh window into one situation of the page flow.
+void Reach(const WindowFixture& fx, const QString& situation)
+{
+    if (situation == QLatin1String("welcome")) {
+        return;
+    }
+    fx.click("Begin1");
+    if (situation == QLatin1String("rules unread")) {
+        return;
+    }
+    fx.readRules();
+    if (situation == QLatin1String("rules read")) {
+        return;
+    }
+    if (situation == QLatin1String("questionnaire")) {
+        fx.click("Next2");
+        return;
+    }
+    fx.fillQuestionnaire(QStringLiteral("43215"));
+    if (situation == QLatin1String("test before")) {
+        return;
+    }
+    if (situation == QLatin1String("test running")) {
+        fx.find<QPushButton>("BeginTest")->click();
+        return;
+    }
+    fx.takeTest(situation == QLatin1String("test failed") ? 14 : 15);
+    if (situation == QLatin1String("finish")) {
+        fx.click("Next4");
+    }
+}
+
 } // namespace
 
 class WindowTest : public QObject
@@ -233,6 +265,73 @@ private slots:
         QVERIFY(fx.isActive("Next2"));
         fx.click("Next2");
         QCOMPARE(VisiblePanel(fx), QStringLiteral("RegInfo"));
+    }
+
+    void transitions_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("page");
+        const struct
+        {
+            const char* situation;
+            const char* control;
+            const char* page;
+        } rows[] = {
+            {"welcome", "Begin1", "Rules"},           {"welcome", "Begin1pic", "Rules"},
+            {"rules unread", "Next2", "Rules"},       {"rules unread", "Next2pic", "Rules"},
+            {"rules unread", "Back2", "Main"},        {"rules read", "Next2", "RegInfo"},
+            {"rules read", "Next2pic", "RegInfo"},    {"rules read", "Back2pic", "Main"},
+            {"questionnaire", "Back3", "Rules"},      {"questionnaire", "Back3Pic", "Rules"},
+            {"questionnaire", "Next3Pic", "RegInfo"}, {"test before", "Next4", "RegTest"},
+            {"test before", "Back4pic", "RegInfo"},   {"test running", "Back4", "RegTest"},
+            {"test running", "Next4pic", "RegTest"},  {"test failed", "Next4", "RegTest"},
+            {"test failed", "Back4", "RegInfo"},      {"test passed", "Next4pic", "RegFinish"},
+            {"test passed", "Back4", "RegInfo"},      {"finish", "Back5", "RegTest"},
+            {"finish", "Back5pic", "RegTest"},
+        };
+        for (const auto& row : rows) {
+            QTest::addRow("%s, %s", row.situation, row.control)
+                << QString::fromLatin1(row.situation) << QString::fromLatin1(row.control)
+                << QString::fromLatin1(row.page);
+        }
+    }
+
+    void transitions()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, control);
+        QFETCH(QString, page);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        Reach(fx, situation);
+        fx.click(control.toLatin1().constData());
+        QCOMPARE(VisiblePanel(fx), page);
+    }
+
+    void closedGatesShowGrey_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("next4");
+        QTest::addColumn<bool>("back4");
+        QTest::newRow("before the test") << "test before" << false << true;
+        QTest::newRow("during the test") << "test running" << false << false;
+        QTest::newRow("after a failed test") << "test failed" << false << true;
+        QTest::newRow("after a passed test") << "test passed" << true << true;
+    }
+
+    void closedGatesShowGrey()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, next4);
+        QFETCH(bool, back4);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        Reach(fx, situation);
+        QCOMPARE(fx.isActive("Next4"), next4);
+        QCOMPARE(fx.isActive("Back4"), back4);
+        QCOMPARE(fx.find("Next4")->palette().color(QPalette::WindowText),
+                 next4 ? QColor(197, 24, 33) : QColor(128, 128, 128));
     }
 
     void countdownShowsThreeMinutesFirstAndOpensNext2On181stTick()

@@ -2,8 +2,13 @@
 
 #include "app/tform1.h"
 #include "wizard/messagebox.h"
+#include "wizard/questionbank.h"
 #include "wizard/savedialog.h"
 
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -68,6 +73,50 @@ public:
         for (int tick = 0; tick <= 180; ++tick) {
             form->SecTimerTimer();
         }
+    }
+
+    // Walks from the welcome page to a filled questionnaire and presses Next3.
+    void fillQuestionnaire(const QString& pid) const
+    {
+        click("Begin1");
+        readRules();
+        click("Next2");
+        find<QLineEdit>("gNickEd")->setText(QStringLiteral("Sniper"));
+        QTest::keyClicks(find<QLineEdit>("PIDEd"), pid);
+        find<QLineEdit>("NameEd")->setText(QStringLiteral("Иван Петров"));
+        find<QLineEdit>("CityEd")->setText(QStringLiteral("Москва"));
+        find<QLineEdit>("ClanEd")->setText(QStringLiteral("VLM"));
+        find<QDateEdit>("AgeP")->setDate(QDate::currentDate().addDays(-20 * 365));
+        find<QPlainTextEdit>("Comment")->setPlainText(
+            QStringLiteral("Играю с 2008 года\nЛюблю танки"));
+        click("Next3");
+    }
+
+    // Starts the test, lets the clock tick, and answers the first `correct` questions right and
+    // the others wrong.
+    void takeTest(int correct, int clockTicks = 0) const
+    {
+        find<QPushButton>("BeginTest")->click();
+        for (int tick = 0; tick < clockTicks; ++tick) {
+            form->SecTimerTimer();
+        }
+        for (int question = 1; question <= 20; ++question) {
+            int answer = 1;
+            while (IsCorrectAnswer(question, answer) != (question <= correct)) {
+                ++answer;
+            }
+            const QString button = QStringLiteral("Q%1Ans%2")
+                                       .arg(question, 2, 10, QLatin1Char('0'))
+                                       .arg(QLatin1Char("ABCD"[answer - 1]));
+            find<QPushButton>(button.toLatin1().constData())->click();
+        }
+    }
+
+    void reachFinishPage(const QString& pid = QStringLiteral("43215")) const
+    {
+        fillQuestionnaire(pid);
+        takeTest(20);
+        click("Next4");
     }
 
     QTemporaryDir dir;

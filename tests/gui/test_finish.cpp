@@ -1,0 +1,224 @@
+#include "../delivery/smtppeer.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <curl/curl.h>
+
+using namespace tarvelin;
+
+namespace {
+
+const bool kWebEnginePrepared = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+Settings MailTo(int port)
+{
+    Settings settings;
+    settings.mail.host = "127.0.0.1";
+    settings.mail.port = port;
+    settings.mail.connectTimeoutMs = 3000;
+    settings.mail.registrationAddress = "registration@velmora.example";
+    return settings;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString kFailed = QStringLiteral(
+    "Невозможно отправить вашу заявку через интернет, проверьте настройки вашего фаервола");
+const QString kAdvice = QStringLiteral(
+    "При повторении ошибки, пожалуйста сохраните ваш файл заявки и отправьте его самостоятельно\r\n"
+    "в электронном письме на наш электронный адрес регистрации заявок: "
+    "registration@velmora.example");
+
+} // namespace
+
+class FinishTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    void cleanupTestCase() { curl_global_cleanup(); }
+
+    void finishPageShowsTheSummaryAndWritesTheFile()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QCOMPARE(fx.form->state().page, Page::RegFinish);
+        QVERIFY(fx.find<QGroupBox>("InfoBox")->isVisibleTo(fx.form.get()));
+        QCOMPARE(fx.find<QLabel>("ioNick")->text(), QStringLiteral("Sniper"));
+        QCOMPARE(fx.find<QLabel>("ioICQ")->text(), QStringLiteral("Не указано"));
+        QVERIFY(QFile::exists(fx.dir.filePath(QStringLiteral("43215.bf2"))));
+        QVERIFY(!QFile::exists(fx.dir.filePath(QStringLiteral("43215"))));
+        QVERIFY(fx.boxes.empty());
+    }
+
+    void goingBackAndForthWritesTheFileAgainWithTheSameTime()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.fillQuestionnaire(QStringLiteral("43215"));
+        fx.takeTest(20, 75);
+        fx.click("Next4");
+        const QString path = fx.dir.filePath(QStringLiteral("43215.bf2"));
+        QVERIFY(QFile::remove(path));
+        fx.click("Back5");
+        QCOMPARE(fx.form->state().page, Page::RegTest);
+        QVERIFY(fx.isActive("Next4"));
+        QVERIFY(fx.isActive("Back4"));
+        QVERIFY(!fx.form->SecTimer().enabled());
+        fx.click("Next4pic");
+        QCOMPARE(fx.form->state().page, Page::RegFinish);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(fx.form->state().record.TestTime, 75);
+    }
+
+    void unwritableDirectoryIsReportedAndThePageStillOpens()
+    {
+        WindowFixture fx;
+        // A directory below a plain file can hold nothing, whoever runs the test.
+        QFile blocker(fx.dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        WindowEnvironment environment;
+        environment.exeDir = blocker.fileName() + QStringLiteral("/bin");
+        environment.platformName = [] {
+            return std::string("WinNT");
+        };
+        environment.endProgram = [] {
+        };
+        fx.form = std::make_unique<TForm1>(std::move(environment));
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QVERIFY(fx.boxes[0].kind == MessageKind::Error);
+        QCOMPARE(fx.boxes[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(fx.boxes[0].text, QStringLiteral("Ошибка записи файла, нет доступа на запись!"));
+        QCOMPARE(fx.form->state().page, Page::RegFinish);
+    }
+
+    void savingCopiesTheFileWhereThePlayerChooses()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("copy.bf2"));
+        std::vector<SaveDialogRequest> requests;
+        SetSaveDialogHook([&](const SaveDialogRequest& request) {
+            requests.push_back(request);
+            return target;
+        });
+        fx.find<QPushButton>("SaveAsFile")->click();
+        fx.find<QPushButton>("SaveAsFile")->click();
+        QCOMPARE(requests.size(), std::size_t(2));
+        for (const SaveDialogRequest& request : requests) {
+            QCOMPARE(request.fileName, QStringLiteral("43215.bf2"));
+            QCOMPARE(request.nameFilter, QStringLiteral("Файл регистрации Battlefield 2 (*.bf2)"));
+            QVERIFY(request.confirmsOverwrite);
+        }
+        QVERIFY(fx.boxes.empty());
+        QCOMPARE(ReadAll(target), ReadAll(fx.dir.filePath(QStringLiteral("43215.bf2"))));
+    }
+
+    void cancellingTheDialogDoesNothing()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        SetSaveDialogHook([](const SaveDialogRequest&) { return QString(); });
+        fx.find<QPushButton>("SaveAsFile")->click();
+        QVERIFY(fx.boxes.empty());
+    }
+
+    void savingOntoTheApplicationFileItselfFailsAndKeepsIt_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("same name") << QStringLiteral("43215.bf2");
+        QTest::newRow("another spelling") << QStringLiteral("./sub/../43215.bf2");
+        QTest::newRow("missing folder") << QStringLiteral("missing/43215.bf2");
+    }
+
+    void savingOntoTheApplicationFileItselfFailsAndKeepsIt()
+    {
+        QFETCH(QString, target);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QDir(fx.dir.path()).mkdir(QStringLiteral("sub"));
+        const QString source = fx.dir.filePath(QStringLiteral("43215.bf2"));
+        const QByteArray before = ReadAll(source);
+        SetSaveDialogHook([&](const SaveDialogRequest&) { return fx.dir.filePath(target); });
+        fx.find<QPushButton>("SaveAsFile")->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QVERIFY(fx.boxes[0].kind == MessageKind::Error);
+        QVERIFY(!fx.boxes[0].text.isEmpty());
+        QCOMPARE(ReadAll(source), before);
+        QCOMPARE(fx.form->state().page, Page::RegFinish);
+    }
+
+    void failedSendShowsBothBoxesAndARetrySendsOneMessage()
+    {
+        SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("reject-rcpt"),
+                       QStringLiteral("--fail-count"), QStringLiteral("1")});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        WindowFixture fx("WinNT", MailTo(peer.port()));
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        auto* send = fx.find<QPushButton>("Send");
+        send->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(2));
+        QVERIFY(fx.boxes[0].kind == MessageKind::Error);
+        QCOMPARE(fx.boxes[0].caption, QStringLiteral("Ошибка"));
+        QCOMPARE(fx.boxes[0].text, kFailed);
+        QVERIFY(fx.boxes[1].kind == MessageKind::Notice);
+        QCOMPARE(fx.boxes[1].caption, QStringLiteral("Уведомление"));
+        QCOMPARE(fx.boxes[1].text, kAdvice);
+        QVERIFY(send->isEnabled());
+        QVERIFY(fx.form->isEnabled());
+        QVERIFY(peer.storedMessages().isEmpty());
+
+        send->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(3));
+        QCOMPARE(fx.boxes[2].text, QStringLiteral("Ваша заявка на регистрацию успешно отправлена"));
+        QCOMPARE(peer.storedMessages().size(), 1);
+        QVERIFY(!send->isEnabled());
+        QCOMPARE(send->text(), QStringLiteral("Заявка успешно отправлена"));
+
+        fx.click("Back5");
+        fx.click("Next4");
+        QVERIFY2(!send->isEnabled(), "a sent application stays sent for the run");
+    }
+
+    void refusedConnectionFails()
+    {
+        SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("refuse")});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        WindowFixture fx("WinNT", MailTo(peer.port()));
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        fx.find<QPushButton>("Send")->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(2));
+        QCOMPARE(fx.boxes[0].text, kFailed);
+        QCOMPARE(fx.boxes[1].text, kAdvice);
+    }
+
+    void sendTabsBeforeSave()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        QCOMPARE(fx.find<QPushButton>("Send")->nextInFocusChain(), fx.find("SaveAsFile"));
+    }
+};
+
+QTEST_MAIN(FinishTest)
+#include "test_finish.moc"
