@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace tarvelin {
 
@@ -240,6 +241,11 @@ void TForm1::BuildWelcomeTexts()
             MakeLabel(panel(Page::Main), text.name, QString::fromUtf8(text.text), text.geometry,
                       PixelFont(QStringLiteral("Tahoma"), text.pixelSize, text.bold), text.colour,
                       text.alignment);
+        // A look-alike font may run wider than the original: a one-line text grows to the right
+        // instead of being cut.
+        if (text.alignment & Qt::AlignLeft) {
+            label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+        }
         MakeDragSurface(label);
     }
 }

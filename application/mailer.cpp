@@ -288,6 +288,10 @@ private:
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_URL, url.c_str());
         set(CURLOPT_USE_SSL, static_cast<long>(UseSslFor(settings_.startTls)));
+#ifdef _WIN32
+        // An OpenSSL build on Windows has no CA bundle of its own: trust the system's store.
+        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
         set(CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
         set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kServerResponseTimeoutSeconds);
         // libcurl logs in only when the server offers a mechanism, and picks the strongest one.
@@ -310,7 +314,10 @@ private:
         return Failure(std::move(error));
     }
 
-    static MailOutcome Failure(std::string error) { return MailOutcome{false, std::move(error)}; }
+    static MailOutcome Failure(std::string error)
+    {
+        return MailOutcome{false, std::move(error)};
+    }
 
     const MailSettings& settings_;
     std::array<char, CURL_ERROR_SIZE> errorBuffer_{};
