@@ -24,6 +24,8 @@ int main(int argc, char* argv[])
 {
     using namespace tarvelin;
     const CurlGlobal curl;
+    // The browser module, loaded later, shares GL contexts with the window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(kApplicationTitle);
     QApplication::setApplicationDisplayName(kApplicationTitle);

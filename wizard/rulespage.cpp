@@ -1,11 +1,11 @@
 #include "wizard/rulespage.h"
 
+#include "wizard/documentview.h"
 #include "wizard/guardedtimer.h"
 #include "wizard/pageflow.h"
 
 #include <QDir>
 #include <QUrl>
-#include <QWebEngineView>
 
 namespace tarvelin {
 
@@ -138,14 +138,15 @@ void RulesPage::LinkPBClick()
 void RulesPage::Navigate(const QString& documentName)
 {
     if (browser_ == nullptr) {
-        browser_ = new QWebEngineView(panel_);
+        browser_ = CreateDocumentView(panel_);
         browser_->setObjectName(QStringLiteral("WebBrowser"));
         browser_->setGeometry(kBrowserGeometry);
         browser_->show();
     }
     const QString address = DocumentAddress(documentName, QDir::currentPath());
-    browser_->load(address.startsWith(QLatin1String("http://")) ? QUrl(address)
-                                                                : QUrl::fromLocalFile(address));
+    LoadDocument(browser_, address.startsWith(QLatin1String("http://"))
+                               ? QUrl(address)
+                               : QUrl::fromLocalFile(address));
 }
 
 void RulesPage::ShowCountdownDigits(std::int64_t seconds)

@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class QWebEngineView;
-
 namespace tarvelin {
 
 class PageFlow;
@@ -37,7 +35,7 @@ public:
     void CountdownTick();
 
     // Created on the first navigation, so that start-up does not pay for the browser.
-    QWebEngineView* browser() const { return browser_; }
+    QWidget* browser() const { return browser_; }
 
 private:
     void Navigate(const QString& documentName);
@@ -47,7 +45,7 @@ private:
     WizardState& state_;
     PageFlow& flow_;
     NavPair next2_;
-    QWebEngineView* browser_ = nullptr;
+    QWidget* browser_ = nullptr;
     QLabel* timeStatus_;
     QLabel* timerMin_;
     QLabel* divider_;

@@ -426,10 +426,10 @@ private slots:
     {
         WindowFixture fx;
         fx.form->FormCreate();
-        QVERIFY(fx.form->findChild<QWebEngineView*>() == nullptr);
+        QVERIFY(fx.form->findChild<QWidget*>(QStringLiteral("WebBrowser")) == nullptr);
         fx.click("Begin1");
-        QWebEngineView* browser = fx.form->rulesPage().browser();
-        QVERIFY(browser != nullptr);
+        auto* browser = qobject_cast<QWebEngineView*>(fx.form->rulesPage().browser());
+        QVERIFY2(browser != nullptr, "the browser module loaded");
         QCOMPARE(browser->objectName(), QStringLiteral("WebBrowser"));
         QCOMPARE(browser->geometry(), QRect(4, 32, 1001, 604));
         QVERIFY(

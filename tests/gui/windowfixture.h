@@ -24,6 +24,8 @@ class WindowFixture
 public:
     explicit WindowFixture(std::string platform = "WinNT", Settings settings = {})
     {
+        // The browser module is built beside the program, not beside the tests.
+        QCoreApplication::addLibraryPath(qEnvironmentVariable("TARVELIN_BIN_DIR"));
         SetMessageBoxHook([this](const MessageBoxRequest& box) { boxes.push_back(box); });
         WindowEnvironment environment;
         environment.settings = std::move(settings);

@@ -1,0 +1,14 @@
+#pragma once
+
+class QUrl;
+class QWidget;
+
+namespace tarvelin {
+
+// The embedded browser, from the module tarvelin-browser found among the library paths (the
+// program's directory first). Without the module the area says that documents cannot be shown.
+QWidget* CreateDocumentView(QWidget* parent);
+
+void LoadDocument(QWidget* view, const QUrl& address);
+
+} // namespace tarvelin
