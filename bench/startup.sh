@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-9}
 
-scripts/build.sh >/dev/null
+if [ -z "${DISPLAY:-}" ]; then
+    scripts/build.sh >/dev/null
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$runs"
+fi
 bin=build/bin
 
 measure() {
@@ -37,10 +40,4 @@ run() {
         'BEGIN { printf "ratio wizard/bare: start %.2fx, memory %.2fx\n", a / b, c / d }'
 }
 
-if [ -z "${DISPLAY:-}" ]; then
-    export -f run measure median
-    export runs bin
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run
-else
-    run
-fi
+run

@@ -106,13 +106,22 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void ClickableLabel::showEvent(QShowEvent* event)
+{
+    if (!pictureResource_.isEmpty()) {
+        setPixmap(QPixmap(pictureResource_));
+        pictureResource_.clear();
+    }
+    QLabel::showEvent(event);
+}
+
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
                             const QRect& geometry)
 {
     auto* picture = new ClickableLabel(parent);
     picture->setObjectName(name);
     picture->setGeometry(geometry);
-    picture->setPixmap(QPixmap(resource));
+    picture->setPictureResource(resource);
     picture->setScaledContents(true);
     return picture;
 }

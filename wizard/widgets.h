@@ -31,15 +31,23 @@ class ClickableLabel : public QLabel
 public:
     explicit ClickableLabel(QWidget* parent);
 
+    // The picture to decode on the first show.
+    void setPictureResource(const QString& resource) { pictureResource_ = resource; }
+
 signals:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString pictureResource_;
 };
 
-// A picture from the resources, stretched over its geometry.
+// A picture from the resources, stretched over its geometry. It is decoded when it is first
+// shown, so that pictures of pages not yet visited cost nothing at start.
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
                             const QRect& geometry);
 
