@@ -1,8 +1,10 @@
 #include "../delivery/smtppeer.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QTimer>
 #include <curl/curl.h>
 
 using namespace tarvelin;
@@ -210,6 +212,32 @@ private slots:
         QCOMPARE(fx.boxes.size(), std::size_t(2));
         QCOMPARE(fx.boxes[0].text, kFailed);
         QCOMPARE(fx.boxes[1].text, kAdvice);
+    }
+
+    void windowStaysBusyUntilASilentServerTimesOut()
+    {
+        SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("never-greet")});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        Settings settings = MailTo(peer.port());
+        settings.mail.connectTimeoutMs = 1500;
+        WindowFixture fx("WinNT", settings);
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        // A timer that fires during the attempt shows the event loop, and so painting, goes on.
+        bool enabledDuring = true;
+        bool busyDuring = false;
+        QTimer::singleShot(300, fx.form.get(), [&] {
+            enabledDuring = fx.form->isEnabled();
+            busyDuring = QApplication::overrideCursor() != nullptr &&
+                         QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        });
+        fx.find<QPushButton>("Send")->click();
+        QVERIFY(!enabledDuring);
+        QVERIFY(busyDuring);
+        QVERIFY(fx.form->isEnabled());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(fx.boxes.size(), std::size_t(2));
+        QCOMPARE(fx.boxes[0].text, kFailed);
     }
 
     void sendTabsBeforeSave()
