@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -155,23 +156,39 @@ bool HasHardwareAddress(const ifaddrs& entry)
            std::any_of(link->sll_addr, link->sll_addr + 6, [](unsigned char b) { return b != 0; });
 }
 
-// The adapters with a six-byte hardware address, loopback excluded, in the kernel's order.
+// A network card the kernel found on a bus, as opposed to a virtual device (bridges, tunnels,
+// traffic shapers) whose address may be drawn anew at every boot.
+bool IsHardwareAdapter(const char* name)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::path("/sys/class/net") / name / "device",
+                                   ignored);
+}
+
+// The adapters with a six-byte hardware address, loopback excluded, in the kernel's order, with
+// the network cards before the virtual devices.
 std::vector<AdapterAddress> ListAdapters()
 {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         return {};
     }
-    std::vector<AdapterAddress> adapters;
+    std::vector<std::pair<bool, AdapterAddress>> found;
     for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
         if (HasHardwareAddress(*entry)) {
             const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
             AdapterAddress address{};
             std::copy_n(link->sll_addr, address.size(), address.begin());
-            adapters.push_back(address);
+            found.emplace_back(IsHardwareAdapter(entry->ifa_name), address);
         }
     }
     freeifaddrs(list);
+    std::stable_partition(found.begin(), found.end(),
+                          [](const auto& adapter) { return adapter.first; });
+    std::vector<AdapterAddress> adapters;
+    for (const auto& adapter : found) {
+        adapters.push_back(adapter.second);
+    }
     return adapters;
 }
 
