@@ -11,22 +11,6 @@ using namespace tarvelin;
 
 namespace {
 
-const bool kWebEnginePrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
-
-Settings MailTo(int port)
-{
-    Settings settings;
-    settings.mail.host = "127.0.0.1";
-    settings.mail.port = port;
-    settings.mail.connectTimeoutMs = 3000;
-    settings.mail.registrationAddress = "registration@velmora.example";
-    return settings;
-}
-
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -173,7 +157,7 @@ private slots:
         SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("reject-rcpt"),
                        QStringLiteral("--fail-count"), QStringLiteral("1")});
         QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
-        WindowFixture fx("WinNT", MailTo(peer.port()));
+        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
         fx.form->FormCreate();
         fx.reachFinishPage();
         auto* send = fx.find<QPushButton>("Send");
@@ -205,7 +189,7 @@ private slots:
     {
         SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("refuse")});
         QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
-        WindowFixture fx("WinNT", MailTo(peer.port()));
+        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
         fx.form->FormCreate();
         fx.reachFinishPage();
         fx.find<QPushButton>("Send")->click();
@@ -218,7 +202,7 @@ private slots:
     {
         SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("never-greet")});
         QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
-        Settings settings = MailTo(peer.port());
+        Settings settings = LocalMailSettings(peer.port());
         settings.mail.connectTimeoutMs = 1500;
         WindowFixture fx("WinNT", settings);
         fx.form->FormCreate();

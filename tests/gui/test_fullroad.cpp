@@ -9,20 +9,11 @@ using namespace tarvelin;
 
 namespace {
 
-const bool kWebEnginePrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
-
 const char* const kKeyText = "11 -2 33 -44 55 -66 77 -88";
 
-Settings LocalMailSettings(int port)
+Settings KeyedMailSettings(int port)
 {
-    Settings settings;
-    settings.mail.host = "127.0.0.1";
-    settings.mail.port = port;
-    settings.mail.connectTimeoutMs = 5000;
+    Settings settings = LocalMailSettings(port);
     settings.fileKey = ParseFileKey(kKeyText, "key");
     return settings;
 }
@@ -46,7 +37,7 @@ private slots:
     {
         SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("accept")});
         QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
-        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
+        WindowFixture fx("WinNT", KeyedMailSettings(peer.port()));
         QVERIFY(fx.form->FormCreate());
         fx.form->show();
 

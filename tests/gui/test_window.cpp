@@ -12,14 +12,6 @@ using namespace tarvelin;
 
 namespace {
 
-// The embedded browser needs shared GL contexts before the application object exists, and
-// Chromium's sandbox refuses to run as root.
-const bool kWebEnginePrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
-
 QString VisiblePanel(const WindowFixture& fx)
 {
     QStringList visible;

@@ -17,6 +17,24 @@
 
 namespace tarvelin {
 
+// The embedded browser needs shared GL contexts before the application object exists, and
+// Chromium's sandbox refuses to run as root. Each test program includes this header once.
+inline const bool kWebEnginePrepared = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return true;
+}();
+
+// Mail settings for a server of the tests on this machine.
+inline Settings LocalMailSettings(int port)
+{
+    Settings settings;
+    settings.mail.host = "127.0.0.1";
+    settings.mail.port = port;
+    settings.mail.connectTimeoutMs = 3000;
+    return settings;
+}
+
 // A window in a temporary executable directory whose boxes, dialogs and program end are
 // recorded instead of shown.
 class WindowFixture
