@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -242,7 +243,7 @@ QWidget* MakeDatePicker(QWidget* panel)
 {
     auto* picker = new QDateEdit(panel);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    picker->setDisplayFormat(FourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
     return picker;
 }
 
@@ -461,6 +462,14 @@ void QuestionnairePage::Next3Click()
         ShowError(owner, kImplausibleBirthDateMessage);
         break;
     }
+}
+
+QString FourDigitYearFormat(const QString& shortDateFormat)
+{
+    QString format = shortDateFormat;
+    static const QRegularExpression twoDigitYear(QStringLiteral("(?<!y)yy(?!y)"));
+    format.replace(twoDigitYear, QStringLiteral("yyyy"));
+    return format;
 }
 
 } // namespace tarvelin

@@ -36,6 +36,10 @@ struct QuestionnaireValues
     QString gamerLevel;
 };
 
+// The pickers' format: the short date format with a two-digit year widened to four digits, so
+// that a typed birth year cannot land in the wrong century.
+QString FourDigitYearFormat(const QString& shortDateFormat);
+
 // The contents of the questionnaire page (panel RegInfo) and its handlers. The window owns the
 // panel, its chrome and the navigation pairs, and wires Next3 to Next3Click.
 class QuestionnairePage

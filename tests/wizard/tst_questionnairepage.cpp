@@ -71,6 +71,9 @@ private slots:
     void dropDowns_data();
     void dropDowns();
     void datePickersShowTheShortDate();
+    void twoDigitYearsWidenToFour_data();
+    void twoDigitYearsWidenToFour();
+    void birthYearShowsAllFourDigitsInAnyLocale();
     void tabOrder();
     void staticTexts_data();
     void staticTexts();
@@ -297,9 +300,47 @@ void TestQuestionnairePage::datePickersShowTheShortDate()
     for (const char* name : {"AgeP", "OnceDateP"}) {
         auto* picker = Find<QDateEdit>(name);
         QVERIFY(picker->calendarPopup());
-        QCOMPARE(picker->displayFormat(), QLocale().dateFormat(QLocale::ShortFormat));
+        QCOMPARE(picker->displayFormat(),
+                 FourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
         QCOMPARE(picker->date(), QDate::currentDate());
     }
+}
+
+void TestQuestionnairePage::twoDigitYearsWidenToFour_data()
+{
+    QTest::addColumn<QString>("shortFormat");
+    QTest::addColumn<QString>("pickerFormat");
+    QTest::newRow("US") << "M/d/yy"
+                        << "M/d/yyyy";
+    QTest::newRow("German") << "dd.MM.yy"
+                            << "dd.MM.yyyy";
+    QTest::newRow("year first") << "yy-MM-dd"
+                                << "yyyy-MM-dd";
+    QTest::newRow("Russian, already four") << "dd.MM.yyyy"
+                                           << "dd.MM.yyyy";
+    QTest::newRow("month name") << "d MMM yyyy"
+                                << "d MMM yyyy";
+}
+
+void TestQuestionnairePage::twoDigitYearsWidenToFour()
+{
+    QFETCH(QString, shortFormat);
+    QFETCH(QString, pickerFormat);
+    QCOMPARE(FourDigitYearFormat(shortFormat), pickerFormat);
+}
+
+void TestQuestionnairePage::birthYearShowsAllFourDigitsInAnyLocale()
+{
+    // A two-digit year typed as 90 would be taken for 2090 and refused as a child's birth date.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget usPanel;
+    const QuestionnairePage usPage(&usPanel, *state, *flow);
+    auto* picker = usPanel.findChild<QDateEdit*>(QStringLiteral("AgeP"));
+    QLocale::setDefault(previous);
+    QVERIFY(picker != nullptr);
+    picker->setDate(QDate(1990, 1, 2));
+    QCOMPARE(picker->text(), QStringLiteral("1/2/1990"));
 }
 
 void TestQuestionnairePage::tabOrder()
