@@ -229,9 +229,9 @@ void TForm1::BuildPages()
     questionnaire_ = std::make_unique<QuestionnairePage>(panel(Page::RegInfo), state_, *this);
     test_ = std::make_unique<TestPage>(panel(Page::RegTest), state_, *this, next4_, back4_,
                                        backgrounds_[static_cast<std::size_t>(Page::RegTest)]);
-    finish_ = std::make_unique<FinishPage>(panel(Page::RegFinish), state_, *questionnaire_,
-                                           environment_.settings,
-                                           [this] { return ApplicationFilePath(); });
+    finish_ = std::make_unique<FinishPage>(
+        panel(Page::RegFinish), state_, *questionnaire_, environment_.settings,
+        [this] { return ApplicationFilePath(); }, [this] { CloseIfHeld(); });
 }
 
 void TForm1::BuildWelcomeTexts()
@@ -241,10 +241,12 @@ void TForm1::BuildWelcomeTexts()
             MakeLabel(panel(Page::Main), text.name, QString::fromUtf8(text.text), text.geometry,
                       PixelFont(QStringLiteral("Tahoma"), text.pixelSize, text.bold), text.colour,
                       text.alignment);
-        // A look-alike font may run wider than the original: a one-line text grows to the right
-        // instead of being cut.
-        if (text.alignment & Qt::AlignLeft) {
-            label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+        // A look-alike font may run wider than the original: the text grows equally to both
+        // sides instead of being cut.
+        const int overflow = label->sizeHint().width() - label->width();
+        if (overflow > 0) {
+            label->setGeometry(
+                label->geometry().adjusted(-overflow / 2, 0, overflow - overflow / 2, 0));
         }
         MakeDragSurface(label);
     }
@@ -272,10 +274,11 @@ bool TForm1::FormCreate()
         ShowError(nullptr, kPlatformRefusal);
         return false;
     }
-    QApplication::setApplicationDisplayName(kApplicationTitle);
-    setWindowTitle(kWindowCaption);
+    // The window has no title bar: the caption shows in the five title labels, and the native
+    // title is what the taskbar entry shows.
+    setWindowTitle(kApplicationTitle);
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        panels_[i]->findChild<QLabel*>(kChrome[i].title)->setText(windowTitle());
+        panels_[i]->findChild<QLabel*>(kChrome[i].title)->setText(kWindowCaption);
     }
     state_.page = Page::Main;
     ShowMain();
@@ -350,11 +353,25 @@ QString TForm1::ApplicationFilePath() const
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // The mail library is reading the file: the close waits for the attempt to end.
+    if (finish_->AttemptRunning()) {
+        closeHeld_ = true;
+        event->ignore();
+        return;
+    }
     // The file a player delivers stays only when the wizard is left through its own controls.
     QFile::remove(ApplicationFilePath());
     StartFadeOut();
     event->accept();
     environment_.endProgram();
+}
+
+void TForm1::CloseIfHeld()
+{
+    if (closeHeld_) {
+        closeHeld_ = false;
+        close();
+    }
 }
 
 void TForm1::min1Click()

@@ -94,12 +94,14 @@ private:
     void SwitchTo(Page page);
     void SetOpacity(std::uint8_t opacity);
     void ShowInTaskbar(bool shown);
+    void CloseIfHeld();
 
     WindowEnvironment environment_;
     WizardState state_;
     std::uint8_t opacity_ = 0;
     bool shownOnce_ = false;
     bool minimised_ = false;
+    bool closeHeld_ = false;
     GuardedTimer blendIn_;
     GuardedTimer blendOut_;
     GuardedTimer secTimer_;

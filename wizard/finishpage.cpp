@@ -99,9 +99,10 @@ template <typename Work> void RunWhileBusy(QWidget* window, Work work)
 } // namespace
 
 FinishPage::FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
-                       const Settings& settings, std::function<QString()> applicationFilePath)
+                       const Settings& settings, std::function<QString()> applicationFilePath,
+                       std::function<void()> afterAttempt)
     : panel_(panel), state_(state), questionnaire_(questionnaire), settings_(settings),
-      applicationFilePath_(std::move(applicationFilePath))
+      applicationFilePath_(std::move(applicationFilePath)), afterAttempt_(std::move(afterAttempt))
 {
     auto* box = new QGroupBox(panel);
     box->setObjectName(QStringLiteral("FinishReg"));
@@ -181,8 +182,11 @@ bool FinishPage::MailApplicationFile()
     const MailSettings mail = settings_.mail;
     const std::u16string pid = state_.record.PID;
     const std::filesystem::path file = ToPath(applicationFilePath_());
+    attemptRunning_ = true;
     RunWhileBusy(panel_->window(),
                  [&outcome, mail, pid, file] { outcome = SendApplicationMail(mail, pid, file); });
+    attemptRunning_ = false;
+    afterAttempt_();
     return outcome.sent;
 }
 

@@ -18,8 +18,10 @@ class QuestionnairePage;
 class FinishPage
 {
 public:
+    // `afterAttempt` runs when a mail attempt has ended, before its boxes show.
     FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
-               const Settings& settings, std::function<QString()> applicationFilePath);
+               const Settings& settings, std::function<QString()> applicationFilePath,
+               std::function<void()> afterAttempt);
 
     void ShowSummary();
     // Gathers the record and writes the enciphered application file; reports a failure in a box.
@@ -28,6 +30,8 @@ public:
 
     void SendClick();
     void SaveAsFileClick();
+
+    bool AttemptRunning() const { return attemptRunning_; }
 
 private:
     void BuildTexts(QWidget* box);
@@ -39,6 +43,8 @@ private:
     const QuestionnairePage& questionnaire_;
     const Settings& settings_;
     std::function<QString()> applicationFilePath_;
+    std::function<void()> afterAttempt_;
+    bool attemptRunning_ = false;
     QGroupBox* infoBox_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* saveAsFile_ = nullptr;

@@ -26,6 +26,7 @@ QString AskSaveFileName(QWidget* owner, const QString& fileName)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(kNameFilter);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(QStringLiteral("bf2"));
     dialog.selectFile(fileName);
     dialog.setSizeGripEnabled(true);

@@ -224,6 +224,31 @@ private slots:
         QCOMPARE(fx.boxes[0].text, kFailed);
     }
 
+    void closeRequestDuringAnAttemptWaitsForItsEnd()
+    {
+        SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("never-greet")});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        Settings settings = LocalMailSettings(peer.port());
+        settings.mail.connectTimeoutMs = 1000;
+        WindowFixture fx("WinNT", settings);
+        fx.form->FormCreate();
+        fx.form->show();
+        fx.reachFinishPage();
+        const QString file = fx.dir.filePath(QStringLiteral("43215.bf2"));
+        bool closedDuring = true;
+        bool fileDuring = false;
+        QTimer::singleShot(200, fx.form.get(), [&] {
+            closedDuring = fx.form->close();
+            fileDuring = QFile::exists(file);
+        });
+        fx.find<QPushButton>("Send")->click();
+        QVERIFY(!closedDuring);
+        QVERIFY2(fileDuring, "the file stays while the mail library reads it");
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(fx.form->ABlendOutTim().enabled());
+        QCOMPARE(fx.programEnds, 1);
+    }
+
     void sendTabsBeforeSave()
     {
         WindowFixture fx;

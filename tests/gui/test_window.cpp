@@ -88,9 +88,10 @@ private slots:
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
         QVERIFY(fx.boxes.empty());
-        QCOMPARE(fx.form->windowTitle(), QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION"));
+        QCOMPARE(fx.form->windowTitle(), QStringLiteral("Tarvelin"));
         for (const char* title : {"App1", "App2", "App3", "App4", "App5"}) {
-            QCOMPARE(fx.find<QLabel>(title)->text(), fx.form->windowTitle());
+            QCOMPARE(fx.find<QLabel>(title)->text(),
+                     QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION"));
         }
         QCOMPARE(VisiblePanel(fx), QStringLiteral("Main"));
         QCOMPARE(fx.form->size(), QSize(1010, 743));
