@@ -6,24 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <curl/curl.h>
-
-namespace {
-
-struct CurlGlobal
-{
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    ~CurlGlobal() { curl_global_cleanup(); }
-    CurlGlobal(const CurlGlobal&) = delete;
-    CurlGlobal& operator=(const CurlGlobal&) = delete;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
     using namespace tarvelin;
-    const CurlGlobal curl;
     // The browser module, loaded later, shares GL contexts with the window.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,9 +1,8 @@
 #include "wizard/documentview.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "wizard/modules.h"
+
 #include <QLabel>
-#include <QLibrary>
 #include <QUrl>
 
 namespace tarvelin {
@@ -12,23 +11,13 @@ namespace {
 
 using CreateView = QWidget* (*)(QWidget*);
 
-CreateView FindBrowserModule()
-{
-    for (const QString& dir : QCoreApplication::libraryPaths()) {
-        QLibrary module(QDir(dir).filePath(QStringLiteral("tarvelin-browser")));
-        if (auto create =
-                reinterpret_cast<CreateView>(module.resolve("TarvelinCreateDocumentView"))) {
-            return create;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 QWidget* CreateDocumentView(QWidget* parent)
 {
-    if (const CreateView create = FindBrowserModule()) {
+    const auto create = reinterpret_cast<CreateView>(
+        ResolveModuleFunction("tarvelin-browser", "TarvelinCreateDocumentView"));
+    if (create != nullptr) {
         return create(parent);
     }
     auto* missing = new QLabel(

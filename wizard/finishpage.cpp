@@ -3,9 +3,10 @@
 #include "application/applicationfile.h"
 #include "application/filecopy.h"
 #include "application/initext.h"
-#include "application/mailer.h"
+#include "application/mailmodule/mailmodule.h"
 #include "wizard/gather.h"
 #include "wizard/messagebox.h"
+#include "wizard/modules.h"
 #include "wizard/savedialog.h"
 #include "wizard/summary.h"
 #include "wizard/widgets.h"
@@ -182,9 +183,17 @@ bool FinishPage::MailApplicationFile()
     const MailSettings mail = settings_.mail;
     const std::u16string pid = state_.record.PID;
     const std::filesystem::path file = ToPath(applicationFilePath_());
+    const auto init = reinterpret_cast<TarvelinMailInitFunction>(
+        ResolveModuleFunction(kMailModuleName, kMailInitSymbol));
+    const auto send = reinterpret_cast<TarvelinSendMailFunction>(
+        ResolveModuleFunction(kMailModuleName, kSendMailSymbol));
+    if (init == nullptr || send == nullptr) {
+        return false;
+    }
+    init();
     attemptRunning_ = true;
     RunWhileBusy(panel_->window(),
-                 [&outcome, mail, pid, file] { outcome = SendApplicationMail(mail, pid, file); });
+                 [&outcome, send, mail, pid, file] { outcome = send(mail, pid, file); });
     attemptRunning_ = false;
     afterAttempt_();
     return outcome.sent;

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QTimer>
-#include <curl/curl.h>
 
 using namespace tarvelin;
 
@@ -31,9 +30,6 @@ class FinishTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    void cleanupTestCase() { curl_global_cleanup(); }
-
     void finishPageShowsTheSummaryAndWritesTheFile()
     {
         WindowFixture fx;

@@ -3,7 +3,6 @@
 
 #include <QJsonArray>
 #include <QProcess>
-#include <curl/curl.h>
 
 using namespace tarvelin;
 
@@ -30,9 +29,6 @@ class FullRoadTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    void cleanupTestCase() { curl_global_cleanup(); }
-
     void playerAppliesAndMailsTheApplication()
     {
         SmtpPeer peer({QStringLiteral("--mode"), QStringLiteral("accept")});
