@@ -254,9 +254,9 @@ void TForm1::BuildWelcomeTexts()
 
 void TForm1::BuildNavigation()
 {
-    for (const NavigationSpec& spec : kNavigation) {
-        const NavPair pair = MakeNavPair(panel(spec.page), spec.nav);
-        pair.onClick([this, handler = spec.handler] { (this->*handler)(); });
+    for (const NavigationSpec& layout : kNavigation) {
+        const NavPair pair = MakeNavPair(panel(layout.page), layout.nav);
+        pair.onClick([this, handler = layout.handler] { (this->*handler)(); });
         const QString name = pair.label->objectName();
         if (name == QLatin1String("Next2")) {
             next2_ = pair;

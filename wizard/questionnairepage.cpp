@@ -225,17 +225,17 @@ private:
 QWidget* MakeDropDown(QWidget* panel, const InputSpec& input)
 {
     const auto& specs = DropDowns();
-    const auto spec = std::find_if(specs.begin(), specs.end(), [&input](const DropDownSpec& s) {
+    const auto layout = std::find_if(specs.begin(), specs.end(), [&input](const DropDownSpec& s) {
         return qstrcmp(s.name, input.inputName) == 0;
     });
     auto* combo = new QComboBox(panel);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setMaxLength(input.maxLength);
-    for (const char* item : spec->items) {
+    for (const char* item : layout->items) {
         combo->addItem(QString::fromUtf8(item));
     }
-    combo->setCurrentIndex(combo->findText(QString::fromUtf8(spec->initial)));
+    combo->setCurrentIndex(combo->findText(QString::fromUtf8(layout->initial)));
     return combo;
 }
 
@@ -247,41 +247,41 @@ QWidget* MakeDatePicker(QWidget* panel)
     return picker;
 }
 
-QWidget* MakeInput(QWidget* panel, const InputSpec& spec)
+QWidget* MakeInput(QWidget* panel, const InputSpec& layout)
 {
     QWidget* input = nullptr;
-    switch (spec.kind) {
+    switch (layout.kind) {
     case InputKind::Edit: {
         auto* edit = new QLineEdit(panel);
-        if (spec.maxLength != kNoLimit) {
-            edit->setMaxLength(spec.maxLength);
+        if (layout.maxLength != kNoLimit) {
+            edit->setMaxLength(layout.maxLength);
         }
         input = edit;
         break;
     }
     case InputKind::Memo:
-        input = new CommentMemo(panel, spec.maxLength);
+        input = new CommentMemo(panel, layout.maxLength);
         break;
     case InputKind::DatePicker:
         input = MakeDatePicker(panel);
         break;
     case InputKind::DropDown:
-        input = MakeDropDown(panel, spec);
+        input = MakeDropDown(panel, layout);
         break;
     }
-    input->setObjectName(QString::fromUtf8(spec.inputName));
-    const int height = spec.kind == InputKind::Memo ? kMemoHeight : kInputHeight;
-    input->setGeometry(spec.left, spec.top, spec.width, height);
+    input->setObjectName(QString::fromUtf8(layout.inputName));
+    const int height = layout.kind == InputKind::Memo ? kMemoHeight : kInputHeight;
+    input->setGeometry(layout.left, layout.top, layout.width, height);
     return input;
 }
 
-void MakeCaption(QWidget* panel, const InputSpec& spec)
+void MakeCaption(QWidget* panel, const InputSpec& layout)
 {
-    const QString text = QString::fromUtf8(spec.captionText);
+    const QString text = QString::fromUtf8(layout.captionText);
     const QColor colour = text.startsWith(QLatin1Char('*')) ? kMaroon : kNavy;
-    QLabel* caption = MakeLabel(panel, QString::fromUtf8(spec.captionName), text,
-                                QRect(spec.left, spec.top - kCaptionAbove, 0, 0),
-                                PixelFont(QStringLiteral("Tahoma"), spec.captionPixels), colour);
+    QLabel* caption = MakeLabel(panel, QString::fromUtf8(layout.captionName), text,
+                                QRect(layout.left, layout.top - kCaptionAbove, 0, 0),
+                                PixelFont(QStringLiteral("Tahoma"), layout.captionPixels), colour);
     caption->adjustSize();
 }
 
@@ -304,11 +304,11 @@ QuestionnairePage::QuestionnairePage(QWidget* panel, WizardState& state, PageFlo
 
 void QuestionnairePage::BuildFrames()
 {
-    for (const FrameSpec& spec : kFrames) {
+    for (const FrameSpec& layout : kFrames) {
         auto* frame = new QFrame(panel_);
-        frame->setObjectName(QString::fromUtf8(spec.name));
+        frame->setObjectName(QString::fromUtf8(layout.name));
         frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        frame->setGeometry(spec.geometry);
+        frame->setGeometry(layout.geometry);
         // Only drawn: presses go to the page beneath, which drags the window.
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -316,13 +316,14 @@ void QuestionnairePage::BuildFrames()
 
 void QuestionnairePage::BuildStaticTexts()
 {
-    for (const StaticTextSpec& spec : kStaticTexts) {
-        QLabel* label = MakeLabel(panel_, QString::fromUtf8(spec.name),
-                                  QString::fromUtf8(spec.text), QRect(spec.left, spec.top, 0, 0),
-                                  PixelFont(QString::fromUtf8(spec.family), spec.pixels, spec.bold),
-                                  spec.colour, Qt::AlignHCenter | Qt::AlignTop);
+    for (const StaticTextSpec& layout : kStaticTexts) {
+        QLabel* label =
+            MakeLabel(panel_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text),
+                      QRect(layout.left, layout.top, 0, 0),
+                      PixelFont(QString::fromUtf8(layout.family), layout.pixels, layout.bold),
+                      layout.colour, Qt::AlignHCenter | Qt::AlignTop);
         label->adjustSize();
-        if (spec.dragSurface) {
+        if (layout.dragSurface) {
             MakeDragSurface(label);
         }
     }
@@ -331,9 +332,9 @@ void QuestionnairePage::BuildStaticTexts()
 void QuestionnairePage::BuildInputs()
 {
     std::vector<std::pair<int, QWidget*>> focusChain;
-    for (const InputSpec& spec : kInputs) {
-        MakeCaption(panel_, spec);
-        focusChain.emplace_back(spec.tabOrder, MakeInput(panel_, spec));
+    for (const InputSpec& layout : kInputs) {
+        MakeCaption(panel_, layout);
+        focusChain.emplace_back(layout.tabOrder, MakeInput(panel_, layout));
     }
     std::sort(focusChain.begin(), focusChain.end());
     for (std::size_t i = 1; i < focusChain.size(); ++i) {
@@ -360,10 +361,10 @@ void QuestionnairePage::BuildInputs()
 
 void QuestionnairePage::BuildAgreement()
 {
-    for (const AgreementSpec& spec : kAgreement) {
-        auto* label = new QLabel(QString::fromUtf8(spec.text), panel_);
-        label->setObjectName(QString::fromUtf8(spec.name));
-        label->setGeometry(spec.left, spec.top, spec.width, kAgreementHeight);
+    for (const AgreementSpec& layout : kAgreement) {
+        auto* label = new QLabel(QString::fromUtf8(layout.text), panel_);
+        label->setObjectName(QString::fromUtf8(layout.name));
+        label->setGeometry(layout.left, layout.top, layout.width, kAgreementHeight);
         label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TranslucentBackground);

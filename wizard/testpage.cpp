@@ -283,9 +283,9 @@ void TestPage::BuildQuestionBoxes()
         const QString name = QuestionName(question);
         QGroupBox* box = MakeBox(panel_, name, QStringLiteral(" Вопрос №%1 ").arg(question), 17,
                                  question == kNavyCaptionQuestion ? kNavy : QColor(Qt::black));
-        for (const QuestionLabel& spec : kQuestionLabels) {
-            MakeBoxLabel(box, name + QLatin1String(spec.suffix), QString::fromUtf8(spec.text),
-                         spec.geometry, kQuestionPixels, *spec.colour, spec.alignment);
+        for (const QuestionLabel& layout : kQuestionLabels) {
+            MakeBoxLabel(box, name + QLatin1String(layout.suffix), QString::fromUtf8(layout.text),
+                         layout.geometry, kQuestionPixels, *layout.colour, layout.alignment);
         }
         BoxLabel(box, name + QLatin1Char('Q'))->setWordWrap(true);
         if (std::ranges::find(kTallAnswerQuestions, question) != std::end(kTallAnswerQuestions)) {
@@ -294,12 +294,12 @@ void TestPage::BuildQuestionBoxes()
             answerD->setWordWrap(true);
         }
         QWidget* previous = nullptr;
-        for (const AnswerButton& spec : kAnswerButtons) {
-            auto* button = new QPushButton(QStringLiteral("Вариант %1").arg(spec.letter), box);
-            button->setObjectName(name + QStringLiteral("Ans") + QLatin1Char(spec.letter));
-            button->setGeometry(spec.geometry);
+        for (const AnswerButton& layout : kAnswerButtons) {
+            auto* button = new QPushButton(QStringLiteral("Вариант %1").arg(layout.letter), box);
+            button->setObjectName(name + QStringLiteral("Ans") + QLatin1Char(layout.letter));
+            button->setGeometry(layout.geometry);
             QObject::connect(button, &QPushButton::clicked, panel_,
-                             [this, handler = spec.handler] { (this->*handler)(); });
+                             [this, handler = layout.handler] { (this->*handler)(); });
             if (previous) {
                 QWidget::setTabOrder(previous, button);
             }
@@ -313,10 +313,10 @@ void TestPage::BuildQuestionBoxes()
 void TestPage::BuildClock()
 {
     for (std::size_t i = 0; i < clock_.size(); ++i) {
-        const ClockLabel& spec = kClockLabels[i];
+        const ClockLabel& layout = kClockLabels[i];
         QLabel* label = MakeLabel(
-            panel_, QString::fromUtf8(spec.name), QString::fromUtf8(spec.text), spec.geometry,
-            PixelFont(QString::fromUtf8(spec.family), spec.pixels), spec.colour);
+            panel_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text), layout.geometry,
+            PixelFont(QString::fromUtf8(layout.family), layout.pixels), layout.colour);
         MakeDragSurface(label);
         label->hide();
         clock_[i] = label;

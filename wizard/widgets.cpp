@@ -142,15 +142,15 @@ void NavPair::onClick(const std::function<void()>& handler) const
     QObject::connect(picture, &ClickableLabel::clicked, picture, handler);
 }
 
-NavPair MakeNavPair(QWidget* parent, const NavSpec& spec)
+NavPair MakeNavPair(QWidget* parent, const NavSpec& layout)
 {
     NavPair pair;
-    pair.picture = MakePicture(parent, spec.pictureName, QStringLiteral(":/images/button.png"),
-                               spec.pictureGeometry);
+    pair.picture = MakePicture(parent, layout.pictureName, QStringLiteral(":/images/button.png"),
+                               layout.pictureGeometry);
     pair.label = new ClickableLabel(parent);
-    pair.label->setObjectName(spec.labelName);
-    pair.label->setText(QString::fromUtf8(spec.text));
-    pair.label->setGeometry(spec.labelGeometry);
+    pair.label->setObjectName(layout.labelName);
+    pair.label->setText(QString::fromUtf8(layout.text));
+    pair.label->setGeometry(layout.labelGeometry);
     pair.label->setFont(PixelFont(QStringLiteral("Tahoma"), 35));
     pair.setActive(true);
     return pair;

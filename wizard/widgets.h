@@ -71,7 +71,7 @@ struct NavSpec
     QRect pictureGeometry;
 };
 
-NavPair MakeNavPair(QWidget* parent, const NavSpec& spec);
+NavPair MakeNavPair(QWidget* parent, const NavSpec& layout);
 
 // A mouse press of any button on a drag surface moves the window, as if its title bar had been
 // grabbed. Only the surface directly under the cursor counts, so controls placed on a surface

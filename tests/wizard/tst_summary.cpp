@@ -200,11 +200,11 @@ void TestSummary::infoBoxLayout()
     QVERIFY(IsDragSurface(box));
 
     int row = 0;
-    for (const RowSpec& spec : kRows) {
-        auto* caption = box->findChild<QLabel*>(QString::fromUtf8(spec.caption));
-        auto* value = box->findChild<QLabel*>(QString::fromUtf8(spec.value));
-        QVERIFY2(caption && value, spec.value);
-        QCOMPARE(caption->text(), QString::fromUtf8(spec.captionText));
+    for (const RowSpec& layout : kRows) {
+        auto* caption = box->findChild<QLabel*>(QString::fromUtf8(layout.caption));
+        auto* value = box->findChild<QLabel*>(QString::fromUtf8(layout.value));
+        QVERIFY2(caption && value, layout.value);
+        QCOMPARE(caption->text(), QString::fromUtf8(layout.captionText));
         const int rowTop = 24 + 24 * row;
         QVERIFY(caption->y() >= rowTop && caption->y() < rowTop + 24);
         QCOMPARE(value->y(), caption->y());
@@ -223,9 +223,9 @@ void TestSummary::rowsLookAndColour()
     QGroupBox* box = BuildInfoBox(&finishReg);
     const QColor windowText = box->palette().color(QPalette::WindowText);
     int row = 1;
-    for (const RowSpec& spec : kRows) {
+    for (const RowSpec& layout : kRows) {
         const QColor colour = row <= 3 ? QColor(255, 0, 0) : row <= 9 ? kMaroon : windowText;
-        for (const char* name : {spec.caption, spec.value}) {
+        for (const char* name : {layout.caption, layout.value}) {
             auto* label = box->findChild<QLabel*>(QString::fromUtf8(name));
             QCOMPARE(label->palette().color(QPalette::WindowText), colour);
             QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
