@@ -226,12 +226,37 @@ void TForm1::BuildPages()
     BuildWelcomeTexts();
     BuildNavigation();
     rules_ = std::make_unique<RulesPage>(panel(Page::Rules), state_, *this, next2_);
-    questionnaire_ = std::make_unique<QuestionnairePage>(panel(Page::RegInfo), state_, *this);
-    test_ = std::make_unique<TestPage>(panel(Page::RegTest), state_, *this, next4_, back4_,
-                                       backgrounds_[static_cast<std::size_t>(Page::RegTest)]);
-    finish_ = std::make_unique<FinishPage>(
-        panel(Page::RegFinish), state_, *questionnaire_, environment_.settings,
-        [this] { return ApplicationFilePath(); }, [this] { CloseIfHeld(); });
+}
+
+// The contents of the questionnaire, test and finish pages are built on their first visit, with
+// their defaults, so that start-up pays only for the welcome page.
+QuestionnairePage& TForm1::questionnairePage()
+{
+    if (!questionnaire_) {
+        questionnaire_ = std::make_unique<QuestionnairePage>(panel(Page::RegInfo), state_, *this);
+        questionnaire_->ResetQuestionnaireDates();
+    }
+    return *questionnaire_;
+}
+
+TestPage& TForm1::testPage()
+{
+    if (!test_) {
+        test_ = std::make_unique<TestPage>(panel(Page::RegTest), state_, *this, next4_, back4_,
+                                           backgrounds_[static_cast<std::size_t>(Page::RegTest)]);
+        test_->FillTestRules();
+    }
+    return *test_;
+}
+
+FinishPage& TForm1::finishPage()
+{
+    if (!finish_) {
+        finish_ = std::make_unique<FinishPage>(
+            panel(Page::RegFinish), state_, questionnairePage(), environment_.settings,
+            [this] { return ApplicationFilePath(); }, [this] { CloseIfHeld(); });
+    }
+    return *finish_;
 }
 
 void TForm1::BuildWelcomeTexts()
@@ -298,8 +323,6 @@ void TForm1::FormShow()
 {
     repaint();
     blendIn_.setEnabled(true);
-    questionnaire_->ResetQuestionnaireDates();
-    test_->FillTestRules();
 }
 
 void TForm1::SetOpacity(std::uint8_t opacity)
@@ -354,7 +377,7 @@ QString TForm1::ApplicationFilePath() const
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // The mail library is reading the file: the close waits for the attempt to end.
-    if (finish_->AttemptRunning()) {
+    if (finish_ && finish_->AttemptRunning()) {
         closeHeld_ = true;
         event->ignore();
         return;
@@ -438,7 +461,7 @@ void TForm1::SecTimerTimer()
         rules_->CountdownTick();
     }
     if (state_.page == Page::RegTest && state_.testStarted) {
-        test_->TestClockTick();
+        testPage().TestClockTick();
     }
 }
 
@@ -463,19 +486,21 @@ void TForm1::ShowRules()
 
 void TForm1::ShowRegInfo()
 {
+    questionnairePage();
     SwitchTo(Page::RegInfo);
 }
 
 void TForm1::ShowRegTest()
 {
+    testPage();
     SwitchTo(Page::RegTest);
-    test_->EnterPage();
+    testPage().EnterPage();
 }
 
 void TForm1::ShowRegFinish()
 {
     state_.page = Page::RegFinish;
-    finish_->ShowSummary();
+    finishPage().ShowSummary();
     finish_->WriteApplicationFile();
     SwitchTo(Page::RegFinish);
     finish_->PresetFileName();
@@ -500,7 +525,7 @@ void TForm1::Back2Click()
 
 void TForm1::Next3Click()
 {
-    questionnaire_->Next3Click();
+    questionnairePage().Next3Click();
 }
 
 void TForm1::Back3Click()
@@ -510,12 +535,12 @@ void TForm1::Back3Click()
 
 void TForm1::Next4Click()
 {
-    test_->Next4Click();
+    testPage().Next4Click();
 }
 
 void TForm1::Back4Click()
 {
-    test_->Back4Click();
+    testPage().Back4Click();
 }
 
 void TForm1::Back5Click()

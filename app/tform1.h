@@ -75,9 +75,9 @@ public:
     GuardedTimer& ABlendOutTim() { return blendOut_; }
     QWidget* panel(Page page) const { return panels_[static_cast<std::size_t>(page)]; }
     RulesPage& rulesPage() const { return *rules_; }
-    QuestionnairePage& questionnairePage() const { return *questionnaire_; }
-    TestPage& testPage() const { return *test_; }
-    FinishPage& finishPage() const { return *finish_; }
+    QuestionnairePage& questionnairePage();
+    TestPage& testPage();
+    FinishPage& finishPage();
 
     // The application file in the executable's directory, named by the profile ID.
     QString ApplicationFilePath() const;

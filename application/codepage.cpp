@@ -78,7 +78,8 @@ Out Iconv(const char* to, const char* from, std::string_view input, std::size_t 
           const Out& onInvalid)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open reports failure as (iconv_t)-1.
+    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
     }
     using Unit = typename Out::value_type;

@@ -193,7 +193,7 @@ Settings ParseSettings(const std::string& iniText)
     for (const IniEntry& entry : ParseIni(iniText)) {
         const std::string section = Trim(entry.section);
         const std::string key = Trim(entry.key);
-        const std::string name = "[" + section + "] " + key;
+        const std::string name = "[" + section + "] " += key;
         const auto known = KnownSettings().find(Lower(section) + "/" + Lower(key));
         if (known == KnownSettings().end()) {
             throw SettingsError("The setting " + name + " is unknown.");

@@ -186,6 +186,7 @@ std::vector<AdapterAddress> ListAdapters()
     std::stable_partition(found.begin(), found.end(),
                           [](const auto& adapter) { return adapter.first; });
     std::vector<AdapterAddress> adapters;
+    adapters.reserve(found.size());
     for (const auto& adapter : found) {
         adapters.push_back(adapter.second);
     }

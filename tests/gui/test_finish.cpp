@@ -249,6 +249,7 @@ private slots:
     {
         WindowFixture fx;
         fx.form->FormCreate();
+        fx.reachFinishPage();
         QCOMPARE(fx.find<QPushButton>("Send")->nextInFocusChain(), fx.find("SaveAsFile"));
     }
 };

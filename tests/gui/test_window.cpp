@@ -415,6 +415,23 @@ private slots:
         QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
     }
 
+    void laterPagesAreBuiltOnTheirFirstVisit()
+    {
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.form->show();
+        for (const char* control : {"gNickEd", "BeginTest", "Q01", "FinishReg"}) {
+            QVERIFY2(fx.form->findChild<QWidget*>(QString::fromLatin1(control)) == nullptr,
+                     control);
+        }
+        fx.click("Begin1");
+        fx.readRules();
+        fx.click("Next2");
+        QVERIFY(fx.find("gNickEd")->isVisible());
+        QCOMPARE(fx.find<QDateEdit>("AgeP")->date(), QDate::currentDate());
+        QVERIFY(!fx.form->state().birthDateChanged);
+    }
+
     void browserIsCreatedOnTheFirstVisitOnly()
     {
         WindowFixture fx;
