@@ -16,7 +16,10 @@ namespace {
 std::string Quoted(const fs::path& path)
 {
     const std::u8string utf8 = path.u8string();
-    return "\"" + std::string(utf8.begin(), utf8.end()) + "\"";
+    std::string quoted(1, '"');
+    quoted.append(utf8.begin(), utf8.end());
+    quoted += '"';
+    return quoted;
 }
 
 [[noreturn]] void Fail(const std::string& message, const fs::path& path)
