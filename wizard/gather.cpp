@@ -1,5 +1,6 @@
 #include "wizard/gather.h"
 
+#include "application/codepage.h"
 #include "sysinfo/fingerprint.h"
 #include "sysinfo/machineinfo.h"
 #include "wizard/agerule.h"
@@ -14,11 +15,6 @@
 namespace tarvelin {
 
 namespace {
-
-std::u16string FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text).toStdU16String();
-}
 
 std::u16string ShortDate(QDate date)
 {
