@@ -72,11 +72,6 @@ QString DocumentAddress(const QString& name, const QString& workingDir)
     return QDir::cleanPath(QDir(workingDir).absoluteFilePath(path));
 }
 
-QString TwoDigits(std::int64_t value)
-{
-    return QString::number(value).rightJustified(2, QLatin1Char('0'));
-}
-
 RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const NavPair& next2)
     : panel_(panel), state_(state), flow_(flow), next2_(next2)
 {
@@ -151,8 +146,8 @@ void RulesPage::Navigate(const QString& documentName)
 
 void RulesPage::ShowCountdownDigits(std::int64_t seconds)
 {
-    timerSec_->setText(TwoDigits(seconds % 60));
-    timerMin_->setText(TwoDigits(seconds / 60));
+    timerSec_->setText(ClockDigits(seconds % 60));
+    timerMin_->setText(ClockDigits(seconds / 60));
 }
 
 void RulesPage::CountdownTick()

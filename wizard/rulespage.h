@@ -52,7 +52,4 @@ private:
     QLabel* timerSec_;
 };
 
-// Two decimal digits, "0" put in front of a single one.
-QString TwoDigits(std::int64_t value);
-
 } // namespace tarvelin

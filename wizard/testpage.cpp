@@ -212,12 +212,6 @@ std::int64_t ScoreAfterAnswer(std::int64_t score, bool correct)
     return std::min<std::int64_t>(score + (correct ? kPointsPerAnswer : 0), kMaximumScore);
 }
 
-QString ClockDigits(std::int64_t value)
-{
-    const QString digits = QString::number(value);
-    return digits.size() < 2 ? QStringLiteral("0") + digits : digits;
-}
-
 TestPage::TestPage(QWidget* panel, WizardState& state, PageFlow& flow, NavPair next4, NavPair back4,
                    QLabel* bg4)
     : panel_(panel), state_(state), flow_(flow), next4_(next4), back4_(back4)

@@ -24,9 +24,6 @@ inline constexpr std::int64_t kTestTimeLimit = 3600;
 // The score after one answer: ten points more when it is correct, never above the maximum.
 std::int64_t ScoreAfterAnswer(std::int64_t score, bool correct);
 
-// A clock reading: the decimal number with a "0" in front when it has a single digit.
-QString ClockDigits(std::int64_t value);
-
 // The contents of the test page (panel RegTest) and the recruit test. The window owns the panel,
 // its chrome with the background bg4, and the navigation pairs, and wires Next4 and Back4 here.
 class TestPage

@@ -66,6 +66,12 @@ QFont PixelFont(const QString& family, int pixelSize, bool bold)
     return font;
 }
 
+QString ClockDigits(std::int64_t value)
+{
+    const QString digits = QString::number(value);
+    return digits.size() < 2 ? QStringLiteral("0") + digits : digits;
+}
+
 void SetTextColour(QWidget* widget, const QColor& colour)
 {
     QPalette palette = widget->palette();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QRect>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 namespace tarvelin {
@@ -18,6 +19,10 @@ inline const QColor kNavy(0, 0, 128);
 QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
 
 void SetTextColour(QWidget* widget, const QColor& colour);
+
+// A reading of the countdown or the test clock: the decimal number with a "0" in front when it
+// has a single digit.
+QString ClockDigits(std::int64_t value);
 
 // A static label on a transparent background.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
