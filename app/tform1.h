@@ -42,8 +42,8 @@ public:
     // refused; the error box has been shown then.
     bool FormCreate();
 
-    void ShowMain() override;
-    void ShowRules() override;
+    void ShowMain();
+    void ShowRules();
     void ShowRegInfo() override;
     void ShowRegTest() override;
     void ShowRegFinish() override;

@@ -11,8 +11,6 @@ class PageFlow
 public:
     virtual ~PageFlow() = default;
 
-    virtual void ShowMain() = 0;
-    virtual void ShowRules() = 0;
     virtual void ShowRegInfo() = 0;
     virtual void ShowRegTest() = 0;
     virtual void ShowRegFinish() = 0;

@@ -20,8 +20,6 @@ public:
     }
     ~FakeFlow() override { tarvelin::SetMessageBoxHook({}); }
 
-    void ShowMain() override { log.append(QStringLiteral("ShowMain")); }
-    void ShowRules() override { log.append(QStringLiteral("ShowRules")); }
     void ShowRegInfo() override { log.append(QStringLiteral("ShowRegInfo")); }
     void ShowRegTest() override { log.append(QStringLiteral("ShowRegTest")); }
     void ShowRegFinish() override { log.append(QStringLiteral("ShowRegFinish")); }
