@@ -12,8 +12,6 @@ std::function<void(const MessageBoxRequest&)>& MessageBoxHook()
     return hook;
 }
 
-} // namespace
-
 void ShowMessageBox(QWidget* owner, MessageKind kind, const QString& caption, const QString& text)
 {
     if (MessageBoxHook()) {
@@ -24,6 +22,8 @@ void ShowMessageBox(QWidget* owner, MessageKind kind, const QString& caption, co
                     caption, text, QMessageBox::Ok, owner);
     box.exec();
 }
+
+} // namespace
 
 void ShowError(QWidget* owner, const QString& text)
 {

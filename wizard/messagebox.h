@@ -16,11 +16,8 @@ struct MessageBoxRequest
     QString text;
 };
 
-// Shows a modal box with one OK button and waits until it is dismissed. Timers go on ticking
-// meanwhile.
-void ShowMessageBox(QWidget* owner, MessageKind kind, const QString& caption, const QString& text);
-
-// The two boxes the program shows: caption "Ошибка" with the error icon, "Уведомление" with the
+// The two boxes the program shows, modal with one OK button, waiting until dismissed while
+// timers go on ticking: caption "Ошибка" with the error icon, "Уведомление" with the
 // information icon.
 void ShowError(QWidget* owner, const QString& text);
 void ShowNotice(QWidget* owner, const QString& text);
