@@ -1,5 +1,8 @@
 #include "app/fonts.h"
+#include "app/nativewindow.h"
+#include "app/probe.h"
 #include "app/tform1.h"
+#include "app/translations.h"
 #include "sysinfo/platform.h"
 #include "wizard/messagebox.h"
 
@@ -10,11 +13,11 @@
 int main(int argc, char* argv[])
 {
     using namespace tarvelin;
-    // The browser module, loaded later, shares GL contexts with the window.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWindowSystem();
     QApplication app(argc, argv);
+    // No display name: the window system would append it to every title, the boxes' included.
     QApplication::setApplicationName(kApplicationTitle);
-    QApplication::setApplicationDisplayName(kApplicationTitle);
+    InstallQtTranslations();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tarvelin.png")));
     InstallFonts();
 
@@ -38,6 +41,9 @@ int main(int argc, char* argv[])
     TForm1 form(std::move(environment));
     if (!form.FormCreate()) {
         return 1;
+    }
+    if (probe::Enabled()) {
+        probe::ReportFirstPaint(form.panel(Page::Main), "welcome-painted", 5);
     }
     form.show();
     return QApplication::exec();

@@ -1,5 +1,7 @@
 #include "app/tform1.h"
 
+#include "app/nativewindow.h"
+#include "app/probe.h"
 #include "wizard/finishpage.h"
 #include "wizard/messagebox.h"
 #include "wizard/questionnairepage.h"
@@ -182,7 +184,7 @@ TForm1::TForm1(WindowEnvironment environment)
       secTimer_(QStringLiteral("SecTimer"), kSecondMs, this)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(kWidth, kHeight);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowOpacity(0.0);
@@ -193,6 +195,9 @@ TForm1::TForm1(WindowEnvironment environment)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
     }
+    // The native window is created once, here, and lives as long as the form.
+    winId();
+    KeepOutOfTaskbarAtStart(this);
 }
 
 TForm1::~TForm1() = default;
@@ -329,6 +334,7 @@ void TForm1::SetOpacity(std::uint8_t opacity)
 {
     opacity_ = opacity;
     setWindowOpacity(opacity / 255.0);
+    FlushWindowSystem();
 }
 
 void TForm1::ABlendInTimTimer()
@@ -338,7 +344,21 @@ void TForm1::ABlendInTimTimer()
     }
     if (opacity_ >= kShownOpacity) {
         blendIn_.setEnabled(false);
+        // The welcome page stands: the browser starts now rather than on the player's click.
+        QTimer::singleShot(0, this, &TForm1::WarmBrowser);
     }
+}
+
+void TForm1::WarmBrowser()
+{
+    if (probe::Enabled()) {
+        probe::Report("warm-start", 0);
+    }
+    rules_->WarmBrowser([] {
+        if (probe::Enabled()) {
+            probe::Report("warm-done", 0);
+        }
+    });
 }
 
 void TForm1::ABlendOutTimTimer()
@@ -399,20 +419,9 @@ void TForm1::CloseIfHeld()
 
 void TForm1::min1Click()
 {
-    ShowInTaskbar(true);
+    // A minimised window needs a taskbar entry to be restored from.
+    ShowInTaskbar(this, true);
     showMinimized();
-}
-
-void TForm1::ShowInTaskbar(bool shown)
-{
-    const bool isTool = windowFlags().testFlag(Qt::Tool);
-    if (isTool != shown) {
-        return;
-    }
-    const Qt::WindowStates states = windowState();
-    setWindowFlag(Qt::Tool, !shown);
-    setWindowState(states);
-    show();
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -423,15 +432,12 @@ void TForm1::changeEvent(QEvent* event)
     }
     if (isMinimized() && !minimised_) {
         minimised_ = true;
+        ShowInTaskbar(this, true);
         AppMinimize();
-        // A minimised window needs a taskbar entry to be restored from.
-        QMetaObject::invokeMethod(
-            this, [this] { ShowInTaskbar(true); }, Qt::QueuedConnection);
     } else if (!isMinimized() && minimised_) {
         minimised_ = false;
+        ShowInTaskbar(this, false);
         AppRestore();
-        QMetaObject::invokeMethod(
-            this, [this] { ShowInTaskbar(false); }, Qt::QueuedConnection);
     }
 }
 
@@ -459,6 +465,9 @@ void TForm1::SecTimerTimer()
 {
     if (state_.page == Page::Rules) {
         rules_->CountdownTick();
+        if (probe::Enabled()) {
+            probe::Report("countdown", state_.readingCountdown);
+        }
     }
     if (state_.page == Page::RegTest && state_.testStarted) {
         testPage().TestClockTick();

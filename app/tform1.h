@@ -54,6 +54,7 @@ public:
     void ABlendInTimTimer();
     void ABlendOutTimTimer();
     void SecTimerTimer();
+    void WarmBrowser();
     void min1Click();
     void close1Click();
     void Exit1Click();
@@ -93,7 +94,6 @@ private:
     void BuildNavigation();
     void SwitchTo(Page page);
     void SetOpacity(std::uint8_t opacity);
-    void ShowInTaskbar(bool shown);
     void CloseIfHeld();
 
     WindowEnvironment environment_;

@@ -4,9 +4,9 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-webengine-dev libgl1-mesa-dev
+    qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev qt6-translations-l10n
     libcurl4-openssl-dev
-    xvfb xauth
+    xvfb xauth openbox x11-utils xdotool
     python3 python3-aiosmtpd python3-pil
     fonts-wine fonts-crosextra-carlito fonts-liberation2
     clang-format

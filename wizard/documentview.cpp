@@ -16,7 +16,7 @@ using CreateView = QWidget* (*)(QWidget*);
 QWidget* CreateDocumentView(QWidget* parent)
 {
     const auto create = reinterpret_cast<CreateView>(
-        ResolveModuleFunction("tarvelin-browser", "TarvelinCreateDocumentView"));
+        ResolveModuleFunction(kBrowserModule, "TarvelinCreateDocumentView"));
     if (create != nullptr) {
         return create(parent);
     }

@@ -5,6 +5,8 @@ class QWidget;
 
 namespace tarvelin {
 
+inline constexpr const char* kBrowserModule = "tarvelin-browser";
+
 // The embedded browser, from the module tarvelin-browser found among the library paths (the
 // program's directory first). Without the module the area says that documents cannot be shown.
 QWidget* CreateDocumentView(QWidget* parent);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QThread>
 
 namespace tarvelin {
 
@@ -15,6 +16,22 @@ QFunctionPointer ResolveModuleFunction(const char* module, const char* symbol)
         }
     }
     return nullptr;
+}
+
+void PreloadModule(const char* module, QObject* context, std::function<void()> loaded)
+{
+    const QStringList dirs = QCoreApplication::libraryPaths();
+    const QString name = QString::fromLatin1(module);
+    QThread* worker = QThread::create([dirs, name] {
+        for (const QString& dir : dirs) {
+            if (QLibrary(QDir(dir).filePath(name)).load()) {
+                return;
+            }
+        }
+    });
+    QObject::connect(worker, &QThread::finished, context, std::move(loaded));
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start(QThread::LowPriority);
 }
 
 } // namespace tarvelin

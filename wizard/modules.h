@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QFunctionPointer>
+#include <functional>
+
+class QObject;
 
 namespace tarvelin {
 
@@ -8,5 +11,10 @@ namespace tarvelin {
 // it loads only when first needed. The module is looked for among the library paths, the
 // program's directory first. Null when the module or the function is missing.
 QFunctionPointer ResolveModuleFunction(const char* module, const char* symbol);
+
+// Loads a module's libraries on a worker thread, so that linking them does not hold up the
+// window, and then calls `loaded` on the thread of `context` unless `context` is gone by then.
+// Resolving a function of it afterwards finds the module in memory.
+void PreloadModule(const char* module, QObject* context, std::function<void()> loaded);
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "wizard/documentview.h"
 #include "wizard/guardedtimer.h"
+#include "wizard/modules.h"
 #include "wizard/pageflow.h"
 
 #include <QDir>
@@ -103,7 +104,9 @@ RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const N
 void RulesPage::EnterPage()
 {
     if (!state_.rulesLoaded) {
-        Navigate(kRulesDocument);
+        if (!rulesPreloaded_) {
+            Navigate(kRulesDocument);
+        }
         state_.rulesLoaded = true;
     }
     if (!state_.rulesRead) {
@@ -113,6 +116,18 @@ void RulesPage::EnterPage()
     } else {
         flow_.SecTimer().setEnabled(false);
     }
+}
+
+void RulesPage::WarmBrowser(std::function<void()> warmed)
+{
+    PreloadModule(kBrowserModule, this, [this, warmed = std::move(warmed)] {
+        if (browser_ != nullptr) {
+            return;
+        }
+        Navigate(kRulesDocument);
+        rulesPreloaded_ = true;
+        warmed();
+    });
 }
 
 void RulesPage::LinkRulesClick()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 namespace tarvelin {
 
@@ -29,12 +30,17 @@ public:
     // Steps of ShowRules after the panel switch.
     void EnterPage();
 
+    // Starts the browser behind the welcome page and loads the rules document into it, so that
+    // the first visit shows it at once; the browser's libraries are linked on a worker thread
+    // first. `warmed` runs when the browser stands. Nothing is done once the browser exists.
+    void WarmBrowser(std::function<void()> warmed);
+
     void LinkRulesClick();
     void LinkBF2Click();
     void LinkPBClick();
     void CountdownTick();
 
-    // Created on the first navigation, so that start-up does not pay for the browser.
+    // Created when warming or on the first navigation, so that start-up does not pay for it.
     QWidget* browser() const { return browser_; }
 
 private:
@@ -46,6 +52,7 @@ private:
     PageFlow& flow_;
     NavPair next2_;
     QWidget* browser_ = nullptr;
+    bool rulesPreloaded_ = false;
     QLabel* timeStatus_;
     QLabel* timerMin_;
     QLabel* divider_;

@@ -96,7 +96,6 @@ private slots:
         QCOMPARE(VisiblePanel(fx), QStringLiteral("Main"));
         QCOMPARE(fx.form->size(), QSize(1010, 743));
         QVERIFY(fx.form->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QVERIFY2(fx.form->windowFlags().testFlag(Qt::Tool), "no taskbar entry while shown");
         QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
         QCOMPARE(fx.find<QLabel>("TimerSec")->text(), QStringLiteral("00"));
     }
@@ -392,16 +391,6 @@ private slots:
         fx.readRules();
         fx.form->AppMinimize();
         QVERIFY2(fx.form->SecTimer().enabled(), "once read, minimising keeps the tick");
-    }
-
-    void minimiseGivesATaskbarEntry()
-    {
-        WindowFixture fx;
-        fx.form->FormCreate();
-        fx.form->show();
-        fx.click("min2");
-        QVERIFY(fx.form->isMinimized());
-        QVERIFY(!fx.form->windowFlags().testFlag(Qt::Tool));
     }
 
     void restoreOnTheWelcomePageEnablesTheTickWhichDoesNothing()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/nativewindow.h"
 #include "app/tform1.h"
 #include "wizard/messagebox.h"
 #include "wizard/questionbank.h"
@@ -17,10 +18,11 @@
 
 namespace tarvelin {
 
-// The embedded browser needs shared GL contexts before the application object exists, and
-// Chromium's sandbox refuses to run as root. Each test program includes this header once.
+// The window runs as the program runs it: without the window system's GL integration (the
+// browser renders in software). Chromium's sandbox refuses to run as root. Each test program
+// includes this header once.
 inline const bool kWebEnginePrepared = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PrepareWindowSystem();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return true;
 }();

@@ -1,0 +1,142 @@
+#include "app/nativewindow.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#if defined(Q_OS_WIN)
+#include <QMetaObject>
+#include <shobjidl.h>
+#include <windows.h>
+#elif QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace tarvelin {
+
+void PrepareWindowSystem()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+}
+
+#if defined(Q_OS_WIN)
+
+void FlushWindowSystem()
+{
+    // Layered-window attributes take effect when they are set.
+}
+
+void ShowInTaskbar(QWidget* window, bool shown)
+{
+    ITaskbarList* taskbar = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&taskbar)))) {
+        return;
+    }
+    if (SUCCEEDED(taskbar->HrInit())) {
+        const auto hwnd = reinterpret_cast<HWND>(window->winId());
+        if (shown) {
+            taskbar->AddTab(hwnd);
+        } else {
+            taskbar->DeleteTab(hwnd);
+        }
+    }
+    taskbar->Release();
+}
+
+void KeepOutOfTaskbarAtStart(QWidget* window)
+{
+    // The shell adds the entry when the window is first shown: take it away right after.
+    QMetaObject::invokeMethod(
+        window, [window] { ShowInTaskbar(window, false); }, Qt::QueuedConnection);
+}
+
+#elif QT_CONFIG(xcb)
+
+namespace {
+
+xcb_connection_t* X11Connection()
+{
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(qstrlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return atom;
+}
+
+xcb_window_t RootWindow(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+    const xcb_window_t root = geometry != nullptr ? geometry->root : xcb_window_t{XCB_WINDOW_NONE};
+    free(geometry);
+    return root;
+}
+
+} // namespace
+
+void FlushWindowSystem()
+{
+    if (xcb_connection_t* connection = X11Connection()) {
+        xcb_flush(connection);
+    }
+}
+
+void KeepOutOfTaskbarAtStart(QWidget* window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    // A window that is not mapped yet carries its state as a property; the toolkit adds its own
+    // states to it when it maps the window.
+    const xcb_atom_t skipTaskbar = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND,
+                        static_cast<xcb_window_t>(window->winId()),
+                        Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &skipTaskbar);
+    xcb_flush(connection);
+}
+
+void ShowInTaskbar(QWidget* window, bool shown)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (connection == nullptr) {
+        return;
+    }
+    // The window manager owns the state of a mapped window: ask it by a client message.
+    constexpr std::uint32_t kRemove = 0;
+    constexpr std::uint32_t kAdd = 1;
+    constexpr std::uint32_t kFromApplication = 1;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = Atom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = shown ? kRemove : kAdd;
+    message.data.data32[1] = Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    message.data.data32[3] = kFromApplication;
+    xcb_send_event(connection, 0, RootWindow(connection, id),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+#else
+
+void FlushWindowSystem() {}
+void KeepOutOfTaskbarAtStart(QWidget*) {}
+void ShowInTaskbar(QWidget*, bool) {}
+
+#endif
+
+} // namespace tarvelin
