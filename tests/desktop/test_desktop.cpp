@@ -1,0 +1,235 @@
+// The shipped program on a real desktop (Xvfb with openbox), watched through the X server and
+// driven by real input.
+#include "program.h"
+#include "xdesktop.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace tarvelin;
+
+namespace {
+
+constexpr int kWidth = 1010;
+constexpr int kHeight = 743;
+const QString kTitle = QStringLiteral("Tarvelin");
+
+// A window's opacity as the 8-bit level the program set (the X property scales it to 32 bits).
+int OpacityLevel(std::uint32_t value)
+{
+    return qRound(value / 16843009.0);
+}
+
+// The levels one window received, in order (the window manager may echo them on its frame).
+std::vector<int> Levels(const std::vector<XDesktop::PropertyChange>& changes, std::uint32_t window)
+{
+    std::vector<int> levels;
+    for (const XDesktop::PropertyChange& change : changes) {
+        if (change.window == window) {
+            levels.push_back(OpacityLevel(change.value));
+        }
+    }
+    return levels;
+}
+
+// Whether `levels` are the steps from `from` to `to`, one change each. A level is read when its
+// change has been seen, so it may already be a later step's; it is never an earlier one.
+bool AreSteps(const std::vector<int>& levels, int from, int to, int step)
+{
+    if (levels.size() != static_cast<std::size_t>((to - from) / step + 1) || levels.back() != to) {
+        return false;
+    }
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int made = from + static_cast<int>(i) * step;
+        const bool notEarlier = step > 0 ? levels[i] >= made : levels[i] <= made;
+        if (!notEarlier || levels[i] % step != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QByteArray Text(const std::vector<int>& levels)
+{
+    QByteArray text;
+    for (int level : levels) {
+        text += QByteArray::number(level) + ' ';
+    }
+    return text;
+}
+
+bool Reached(const std::vector<XDesktop::PropertyChange>& changes, int level)
+{
+    return std::any_of(changes.cbegin(), changes.cend(),
+                       [level](const auto& change) { return OpacityLevel(change.value) == level; });
+}
+
+QStringList MappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    QStringList libraries;
+    if (maps.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : maps.readAll().split('\n')) {
+            const QString path = QString::fromUtf8(line).section(u' ', -1);
+            if (path.contains(QLatin1String(".so")) && !libraries.contains(path)) {
+                libraries << path;
+            }
+        }
+    }
+    return libraries;
+}
+
+// Libraries of a GL implementation and of the web engine. (Qt GUI itself links the small
+// vendor-neutral GL dispatchers, libGLX, libEGL and libOpenGL, which load no driver.)
+QStringList HeavyLibraries(const QStringList& libraries)
+{
+    static const QRegularExpression heavy(
+        QStringLiteral("/(libGLX_|libEGL_|libLLVM|libgallium|[^/]*_dri\\.so|libQt6WebEngine|"
+                       "libQt6Quick|libQt6OpenGL)"));
+    return libraries.filter(heavy);
+}
+
+} // namespace
+
+class DesktopTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    XDesktop* desktop_ = nullptr;
+
+    // Starts the program and waits for its window to stand on the desktop, faded in.
+    std::uint32_t startShown(Program& program)
+    {
+        const std::uint32_t window = desktop_->findWindow(program.pid(), kTitle, 10000);
+        if (window != 0) {
+            program.waitForReport("warm-done", 10000);
+        }
+        return window;
+    }
+
+    QPoint onWindow(std::uint32_t window, QPoint point) const
+    {
+        return desktop_->rootPosition(window) + point;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        desktop_ = new XDesktop;
+        QVERIFY2(desktop_->error().isEmpty(), qPrintable(desktop_->error()));
+        // The pointer rests away from where the window appears.
+        QVERIFY(XDesktop::click(QPoint(0, 0)));
+    }
+
+    void cleanupTestCase() { delete desktop_; }
+
+    void fadeInReachesTheWindowSystemStepByStep()
+    {
+        desktop_->watchNewWindows("_NET_WM_WINDOW_OPACITY");
+        Program program;
+        auto changes = desktop_->collectChanges(
+            10000, [](const auto& received) { return Reached(received, 245); });
+        const std::uint32_t window = desktop_->findWindow(program.pid(), kTitle, 5000);
+        std::erase_if(changes, [&](const auto& change) {
+            // The window is created invisible; every step after that arrives as it is made.
+            return change.window != window || OpacityLevel(change.value) == 0;
+        });
+        const std::vector<int> levels = Levels(changes, window);
+        QVERIFY2(AreSteps(levels, 5, 245, 5), Text(levels));
+        const std::uint32_t fadeMs = changes.back().serverTimeMs - changes.front().serverTimeMs;
+        QVERIFY2(fadeMs < 3000, qPrintable(QStringLiteral("the fade-in took %1 ms").arg(fadeMs)));
+    }
+
+    void fadeOutGoesDownToTheEndThenTheProgramEnds()
+    {
+        Program program;
+        const std::uint32_t window = startShown(program);
+        QVERIFY(window != 0);
+        desktop_->watchNewWindows("_NET_WM_WINDOW_OPACITY");
+        // The program's window was created before this watch: watch it by its id.
+        desktop_->watchWindow(window);
+        QVERIFY(XDesktop::click(onWindow(window, QPoint(20 + 50, 692 + 21)))); // Exit1
+        const auto changes = desktop_->collectChanges(
+            5000, [](const auto& received) { return Reached(received, 5); });
+        const std::vector<int> levels = Levels(changes, window);
+        QVERIFY2(AreSteps(levels, 240, 5, -5), Text(levels));
+        QVERIFY(program.process().waitForFinished(5000));
+        QCOMPARE(program.process().exitCode(), 0);
+    }
+
+    void minimiseAndRestoreThreeTimesKeepsTheWindowAndPausesTheCountdown()
+    {
+        Program program;
+        const std::uint32_t window = startShown(program);
+        QVERIFY(window != 0);
+        const QPoint place = desktop_->rootPosition(window);
+        QVERIFY(desktop_->netWmState(window).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")));
+        QVERIFY(XDesktop::click(place + QPoint(868 + 62, 692 + 21))); // Begin1
+        QVERIFY(program.waitForReport("countdown", 5000));
+
+        for (int round = 1; round <= 3; ++round) {
+            const QByteArray where = QByteArray("round ") + QByteArray::number(round);
+            QVERIFY2(XDesktop::click(place + QPoint(954 + 12, 3 + 12)), where); // min2
+            QVERIFY2(XDesktop::waitFor([&] { return desktop_->isIconic(window); }, 5000), where);
+            QVERIFY2(
+                !desktop_->netWmState(window).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")),
+                "a minimised window has a taskbar entry to be restored from");
+            const int ticksWhenMinimised = program.reportCount("countdown");
+            QThread::msleep(2500);
+            QCOMPARE(program.reportCount("countdown"), ticksWhenMinimised);
+
+            QVERIFY2(XDesktop::activate(window), where);
+            QVERIFY2(
+                XDesktop::waitFor(
+                    [&] { return !desktop_->isIconic(window) && desktop_->isViewable(window); },
+                    5000),
+                where);
+            // The restore must hold: nothing re-shows the window minimised afterwards.
+            QThread::msleep(1500);
+            QVERIFY2(!desktop_->isIconic(window) && desktop_->isViewable(window), where);
+            QCOMPARE(desktop_->rootPosition(window), place);
+            QVERIFY2(
+                desktop_->netWmState(window).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")),
+                where);
+            QVERIFY2(program.reportCount("countdown") > ticksWhenMinimised,
+                     "the countdown runs again after the restore");
+        }
+    }
+
+    void welcomePageStandsWithoutGlOrWebEngineLibraries()
+    {
+        Program program;
+        QVERIFY(program.waitForReport("welcome-painted", 10000));
+        const QStringList before = HeavyLibraries(MappedLibraries(program.pid()));
+        QVERIFY2(before.isEmpty(), qPrintable(before.join(u' ')));
+        // Warming brings the web engine in afterwards, and still no GL driver.
+        QVERIFY(program.waitForReport("warm-done", 10000));
+        const QStringList after = HeavyLibraries(MappedLibraries(program.pid()));
+        QVERIFY(!after.filter(QStringLiteral("libQt6WebEngineCore")).isEmpty());
+        QVERIFY2(after.filter(QRegularExpression(QStringLiteral("LLVM|_dri|gallium"))).isEmpty(),
+                 qPrintable(after.join(u' ')));
+    }
+
+    void errorBoxCarriesItsCaptionAlone()
+    {
+        QTemporaryDir dir;
+        QFile settings(dir.filePath(QStringLiteral("tarvelin.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Mail]\nPort=0\n");
+        settings.close();
+        Program program({QStringLiteral("TARVELIN_CONFIG=") + settings.fileName()});
+        const std::uint32_t box =
+            desktop_->findWindow(program.pid(), QStringLiteral("Ошибка"), 10000);
+        QVERIFY2(box != 0, "a box captioned exactly Ошибка");
+        QVERIFY(XDesktop::pressKey("Return"));
+        QVERIFY(program.process().waitForFinished(5000));
+        QCOMPARE(program.process().exitCode(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(DesktopTest)
+#include "test_desktop.moc"

@@ -1,0 +1,252 @@
+#include "xdesktop.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <xcb/xcb.h>
+
+namespace tarvelin {
+
+namespace {
+
+template <typename Reply> using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <typename Reply> Owned<Reply> Take(Reply* reply)
+{
+    return Owned<Reply>(reply, &std::free);
+}
+
+bool RunTool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
+} // namespace
+
+XDesktop::XDesktop()
+{
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_) != 0) {
+        error_ = QStringLiteral("no X display");
+        return;
+    }
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    if (!hasWindowManager()) {
+        windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!windowManager_.waitForStarted() ||
+            !waitFor([this] { return hasWindowManager(); }, 10000)) {
+            error_ = QStringLiteral("openbox did not start");
+        }
+    }
+}
+
+XDesktop::~XDesktop()
+{
+    if (windowManager_.state() != QProcess::NotRunning) {
+        windowManager_.terminate();
+        windowManager_.waitForFinished(5000);
+    }
+    xcb_disconnect(connection_);
+}
+
+std::uint32_t XDesktop::atom(const char* name)
+{
+    auto reply = Take(xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : 0;
+}
+
+QByteArray XDesktop::property(std::uint32_t window, std::uint32_t property, std::uint32_t type)
+{
+    auto reply = Take(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, type, 0, 4096), nullptr));
+    if (!reply || reply->type == XCB_ATOM_NONE) {
+        return {};
+    }
+    return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+bool XDesktop::hasWindowManager()
+{
+    return !property(root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty();
+}
+
+void XDesktop::watchNewWindows(const char* propertyName)
+{
+    watchedProperty_ = atom(propertyName);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+void XDesktop::watchWindow(std::uint32_t window)
+{
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+std::vector<XDesktop::PropertyChange>
+XDesktop::collectChanges(int timeoutMs,
+                         const std::function<bool(const std::vector<PropertyChange>&)>& enough)
+{
+    std::vector<PropertyChange> changes;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs && !enough(changes)) {
+        auto event = Take(xcb_poll_for_event(connection_));
+        if (!event) {
+            QThread::msleep(1);
+            continue;
+        }
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            watchWindow(reinterpret_cast<xcb_create_notify_event_t*>(event.get())->window);
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
+            if (changed->atom == watchedProperty_) {
+                const QByteArray value =
+                    property(changed->window, watchedProperty_, XCB_ATOM_CARDINAL);
+                std::uint32_t first = 0;
+                if (value.size() >= 4) {
+                    std::memcpy(&first, value.constData(), sizeof first);
+                }
+                changes.push_back({changed->window, changed->time, first});
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return changes;
+}
+
+std::uint32_t XDesktop::findWindow(qint64 pid, const QString& name, int timeoutMs)
+{
+    std::uint32_t found = 0;
+    waitFor(
+        [&] {
+            auto tree = Take(
+                xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+            if (!tree) {
+                return false;
+            }
+            // The window manager puts each client window into a frame of its own.
+            std::vector<xcb_window_t> candidates;
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+                candidates.push_back(children[i]);
+                auto frame = Take(xcb_query_tree_reply(
+                    connection_, xcb_query_tree(connection_, children[i]), nullptr));
+                if (frame) {
+                    const xcb_window_t* inner = xcb_query_tree_children(frame.get());
+                    candidates.insert(candidates.end(), inner,
+                                      inner + xcb_query_tree_children_length(frame.get()));
+                }
+            }
+            for (xcb_window_t window : candidates) {
+                const QByteArray owner = property(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL);
+                std::uint32_t ownerPid = 0;
+                if (owner.size() == 4) {
+                    std::memcpy(&ownerPid, owner.constData(), sizeof ownerPid);
+                }
+                if (ownerPid == pid && windowName(window) == name &&
+                    !property(window, atom("WM_STATE"), atom("WM_STATE")).isEmpty()) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+QString XDesktop::windowName(std::uint32_t window)
+{
+    return QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
+}
+
+QStringList XDesktop::netWmState(std::uint32_t window)
+{
+    const QByteArray atoms = property(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    QStringList names;
+    for (qsizetype offset = 0; offset + 4 <= atoms.size(); offset += 4) {
+        std::uint32_t state = 0;
+        std::memcpy(&state, atoms.constData() + offset, sizeof state);
+        auto reply = Take(
+            xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, state), nullptr));
+        if (reply) {
+            names << QString::fromLatin1(xcb_get_atom_name_name(reply.get()),
+                                         xcb_get_atom_name_name_length(reply.get()));
+        }
+    }
+    return names;
+}
+
+bool XDesktop::isIconic(std::uint32_t window)
+{
+    constexpr std::uint32_t kIconicState = 3;
+    const QByteArray state = property(window, atom("WM_STATE"), atom("WM_STATE"));
+    std::uint32_t value = 0;
+    if (state.size() >= 4) {
+        std::memcpy(&value, state.constData(), sizeof value);
+    }
+    return value == kIconicState;
+}
+
+bool XDesktop::isViewable(std::uint32_t window)
+{
+    auto attributes = Take(xcb_get_window_attributes_reply(
+        connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+QPoint XDesktop::rootPosition(std::uint32_t window)
+{
+    auto reply = Take(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+}
+
+bool XDesktop::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool XDesktop::click(QPoint screenPoint)
+{
+    return RunTool({QStringLiteral("mousemove"), QString::number(screenPoint.x()),
+                    QString::number(screenPoint.y()), QStringLiteral("click"),
+                    QStringLiteral("1")});
+}
+
+bool XDesktop::activate(std::uint32_t window)
+{
+    return RunTool({QStringLiteral("windowactivate"), QString::number(window)});
+}
+
+bool XDesktop::pressKey(const char* key)
+{
+    return RunTool({QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+} // namespace tarvelin

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct xcb_connection_t;
+
+namespace tarvelin {
+
+// The desktop as a player meets it, seen from the X server's side: a window manager (openbox,
+// started here when the display has none), the program's windows and their properties, and real
+// pointer and keyboard input (xdotool's XTEST events).
+class XDesktop
+{
+public:
+    XDesktop();
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    // Empty when the desktop is usable; otherwise what is missing.
+    QString error() const { return error_; }
+
+    // One change of a watched window's property, with the X server's time in milliseconds.
+    struct PropertyChange
+    {
+        std::uint32_t window;
+        std::uint32_t serverTimeMs;
+        std::uint32_t value; // the property's first 32-bit value, 0 when it is gone
+    };
+
+    // Watches every top-level window created from now on for changes of `property`.
+    void watchNewWindows(const char* property);
+    // Watches one existing window for changes of the property watchNewWindows named.
+    void watchWindow(std::uint32_t window);
+    // Collects the changes that have arrived, waiting up to `timeoutMs` for `enough` to say
+    // that the collection is complete.
+    std::vector<PropertyChange>
+    collectChanges(int timeoutMs,
+                   const std::function<bool(const std::vector<PropertyChange>&)>& enough);
+
+    // The top-level client window of process `pid` whose name is `name` (0 when none).
+    std::uint32_t findWindow(qint64 pid, const QString& name, int timeoutMs);
+    QString windowName(std::uint32_t window);
+    QStringList netWmState(std::uint32_t window);
+    bool isIconic(std::uint32_t window);
+    bool isViewable(std::uint32_t window);
+    QPoint rootPosition(std::uint32_t window);
+
+    // Waits until `condition` holds, checking every 20 ms.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+    // Real input: a left click at a point of the screen, activation through the window manager.
+    static bool click(QPoint screenPoint);
+    static bool activate(std::uint32_t window);
+    static bool pressKey(const char* key);
+
+private:
+    std::uint32_t atom(const char* name);
+    QByteArray property(std::uint32_t window, std::uint32_t property, std::uint32_t type);
+    bool hasWindowManager();
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t root_ = 0;
+    std::uint32_t watchedProperty_ = 0;
+    QProcess windowManager_;
+    QString error_;
+};
+
+} // namespace tarvelin
