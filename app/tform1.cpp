@@ -109,40 +109,34 @@ struct WelcomeText
     int pixelSize;
     bool bold;
     QColor colour;
-    Qt::Alignment alignment;
+    bool autoSize;
     const char* text;
 };
 
 const QColor kWindowText(0, 0, 0);
 
 const WelcomeText kWelcomeTexts[] = {
-    {"WelcomeText",
-     {0, 112, 1009, 33},
-     27,
-     false,
-     kMaroon,
-     Qt::AlignHCenter | Qt::AlignTop,
-     "Добро пожаловать"},
+    {"WelcomeText", {0, 112, 1009, 33}, 27, false, kMaroon, false, "Добро пожаловать"},
     {"Intro",
      {0, 144, 1009, 18},
      15,
      true,
      kWindowText,
-     Qt::AlignHCenter | Qt::AlignTop,
+     false,
      "Эта программа поможет вам пройти процесс регистрации для игры на сервере velmora"},
     {"thall",
      {0, 368, 1009, 18},
      15,
      true,
      kWindowText,
-     Qt::AlignHCenter | Qt::AlignTop,
+     false,
      "Регистрация состоит всего из 4 этапов:"},
     {"th1",
      {40, 440, 870, 16},
      13,
      false,
      kWindowText,
-     Qt::AlignLeft | Qt::AlignTop,
+     true,
      "1) Ознакомление с правилами сервера, кодексом, FAQ по подключению и настройке PunkBuster, а "
      "также решениями многих возможных проблем."},
     {"th2",
@@ -150,7 +144,7 @@ const WelcomeText kWelcomeTexts[] = {
      13,
      false,
      kWindowText,
-     Qt::AlignLeft | Qt::AlignTop,
+     true,
      "2) Заполнение анкетных данных личного профиля игрока (Предварительно вам нужно создать "
      "ONLINE-аккаунт и узнать идентификационный PID)"},
     {"th3",
@@ -158,7 +152,7 @@ const WelcomeText kWelcomeTexts[] = {
      13,
      false,
      kWindowText,
-     Qt::AlignLeft | Qt::AlignTop,
+     true,
      "3) Небольшой тест, состоящий из 20 вопросов, определяющий ваш уровень. Пройти на следующий "
      "этап регистрации можно лишь набрав 150 баллов"},
     {"th4",
@@ -166,7 +160,7 @@ const WelcomeText kWelcomeTexts[] = {
      13,
      false,
      kWindowText,
-     Qt::AlignLeft | Qt::AlignTop,
+     true,
      "4) Подтверждение вашего аккаунта администратором сервера."},
 };
 
@@ -270,13 +264,11 @@ void TForm1::BuildWelcomeTexts()
         QLabel* label =
             MakeLabel(panel(Page::Main), text.name, QString::fromUtf8(text.text), text.geometry,
                       PixelFont(QStringLiteral("Tahoma"), text.pixelSize, text.bold), text.colour,
-                      text.alignment);
-        // A look-alike font may run wider than the original: the text grows equally to both
-        // sides instead of being cut.
-        const int overflow = label->sizeHint().width() - label->width();
-        if (overflow > 0) {
-            label->setGeometry(
-                label->geometry().adjusted(-overflow / 2, 0, overflow - overflow / 2, 0));
+                      Qt::AlignHCenter | Qt::AlignTop);
+        // The stages are laid out as auto-sized labels: each as wide as its text, all starting
+        // at the same left edge.
+        if (text.autoSize) {
+            AutoSize(label);
         }
         MakeDragSurface(label);
     }

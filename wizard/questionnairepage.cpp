@@ -279,10 +279,9 @@ void MakeCaption(QWidget* panel, const InputSpec& layout)
 {
     const QString text = QString::fromUtf8(layout.captionText);
     const QColor colour = text.startsWith(QLatin1Char('*')) ? kMaroon : kNavy;
-    QLabel* caption = MakeLabel(panel, QString::fromUtf8(layout.captionName), text,
-                                QRect(layout.left, layout.top - kCaptionAbove, 0, 0),
-                                PixelFont(QStringLiteral("Tahoma"), layout.captionPixels), colour);
-    caption->adjustSize();
+    MakeLabel(panel, QString::fromUtf8(layout.captionName), text,
+              QRect(layout.left, layout.top - kCaptionAbove, 0, 0),
+              PixelFont(QStringLiteral("Tahoma"), layout.captionPixels), colour);
 }
 
 template <typename T> T* Child(QWidget* panel, const char* name)
@@ -322,7 +321,6 @@ void QuestionnairePage::BuildStaticTexts()
                       QRect(layout.left, layout.top, 0, 0),
                       PixelFont(QString::fromUtf8(layout.family), layout.pixels, layout.bold),
                       layout.colour, Qt::AlignHCenter | Qt::AlignTop);
-        label->adjustSize();
         if (layout.dragSurface) {
             MakeDragSurface(label);
         }

@@ -17,6 +17,13 @@ const QRect kBrowserGeometry(4, 32, 1001, 604);
 const QColor kLime(0, 255, 0);
 const QColor kLinkBlue(0, 0, 255);
 
+constexpr QRect kStatusGeometry(176, 700, 448, 29);
+
+QFont StatusFont()
+{
+    return PixelFont(QStringLiteral("Tahoma"), 24);
+}
+
 const QString kCountingText = QStringLiteral("Продолжить регистрацию можно через:");
 const QString kDoneText = QStringLiteral("Вы можете продолжить процесс регистрации");
 
@@ -85,13 +92,15 @@ RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const N
         label->setGeometry(link.labelGeometry);
         label->setFont(PixelFont(QStringLiteral("Calibri"), 24));
         label->setAlignment(Qt::AlignCenter);
+        FitToText(label);
         SetTextColour(label, kLinkBlue);
         for (ClickableLabel* control : {picture, label}) {
             connect(control, &ClickableLabel::clicked, this, link.handler);
         }
     }
-    timeStatus_ = MakeLabel(panel, QStringLiteral("TimeStatus"), kCountingText, {176, 700, 448, 29},
-                            PixelFont(QStringLiteral("Tahoma"), 24), Qt::black);
+    timeStatus_ = MakeLabel(panel, QStringLiteral("TimeStatus"), {}, kStatusGeometry, StatusFont(),
+                            Qt::black);
+    ShowStatus(kCountingText);
     MakeDragSurface(timeStatus_);
     timerMin_ = MakeCountdownLabel(panel, QStringLiteral("TimerMin"), {}, {632, 700, 34, 32});
     divider_ = MakeCountdownLabel(panel, QStringLiteral("Divider"), QStringLiteral(":"),
@@ -161,15 +170,22 @@ void RulesPage::Navigate(const QString& documentName)
 
 void RulesPage::ShowCountdownDigits(std::int64_t seconds)
 {
-    timerSec_->setText(ClockDigits(seconds % 60));
-    timerMin_->setText(ClockDigits(seconds / 60));
+    SetFittedText(timerSec_, ClockDigits(seconds % 60));
+    SetFittedText(timerMin_, ClockDigits(seconds / 60));
+}
+
+void RulesPage::ShowStatus(const QString& text)
+{
+    // The status stands on a box of the artwork, which it must not leave.
+    timeStatus_->setText(text);
+    FitFontToWidth(timeStatus_, StatusFont(), kStatusGeometry.width());
 }
 
 void RulesPage::CountdownTick()
 {
     ShowCountdownDigits(state_.readingCountdown);
     const bool done = state_.readingCountdown == 0;
-    timeStatus_->setText(done ? kDoneText : kCountingText);
+    ShowStatus(done ? kDoneText : kCountingText);
     next2_.setActive(done);
     for (QLabel* digit : {timerSec_, timerMin_, divider_}) {
         digit->setVisible(!done);

@@ -46,6 +46,7 @@ public:
 private:
     void Navigate(const QString& documentName);
     void ShowCountdownDigits(std::int64_t seconds);
+    void ShowStatus(const QString& text);
 
     QWidget* panel_;
     WizardState& state_;

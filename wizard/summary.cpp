@@ -155,7 +155,7 @@ void ShowApplicationSummary(QGroupBox* infoBox, const ApplicationRecord& record)
     const std::array<QString, kSummaryRows> values = SummaryValues(record);
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         auto* label = infoBox->findChild<QLabel*>(QString::fromUtf8(kRows[i].valueName));
-        label->setText(values[i]);
+        SetFittedText(label, values[i]);
     }
     infoBox->show();
 }

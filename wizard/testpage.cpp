@@ -185,6 +185,7 @@ QGroupBox* MakeBox(QWidget* panel, const QString& name, const QString& title, in
     box->setObjectName(name);
     box->setGeometry(kBoxGeometry);
     box->setFont(PixelFont(kTahoma, pixels, true));
+    GiveTitleRoom(box);
     SetCaptionColour(box, captionColour);
     MakeDragSurface(box);
     return box;
@@ -263,6 +264,7 @@ void TestPage::BuildTestFinish()
             testFinish_, QString::fromUtf8(line.name), QString::fromUtf8(line.text),
             QRect(16, line.top, 865, line.height), 16, kMaroon, Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(line.wrapped);
+        FitToText(label);
         label->setVisible(line.visible);
     }
     xScore_ = BoxLabel(testFinish_, QStringLiteral("XScore"));
@@ -281,11 +283,15 @@ void TestPage::BuildQuestionBoxes()
             MakeBoxLabel(box, name + QLatin1String(layout.suffix), QString::fromUtf8(layout.text),
                          layout.geometry, kQuestionPixels, *layout.colour, layout.alignment);
         }
-        BoxLabel(box, name + QLatin1Char('Q'))->setWordWrap(true);
+        QLabel* questionText = BoxLabel(box, name + QLatin1Char('Q'));
+        questionText->setWordWrap(true);
+        FitToText(questionText);
         if (std::ranges::find(kTallAnswerQuestions, question) != std::end(kTallAnswerQuestions)) {
             QLabel* answerD = BoxLabel(box, name + QLatin1Char('D'));
-            answerD->resize(answerD->width(), kTallAnswerHeight);
+            QRect designed = DesignedGeometry(answerD);
+            designed.setHeight(kTallAnswerHeight);
             answerD->setWordWrap(true);
+            FitToText(answerD, designed);
         }
         QWidget* previous = nullptr;
         for (const AnswerButton& layout : kAnswerButtons) {
@@ -308,9 +314,12 @@ void TestPage::BuildClock()
 {
     for (std::size_t i = 0; i < clock_.size(); ++i) {
         const ClockLabel& layout = kClockLabels[i];
-        QLabel* label = MakeLabel(
-            panel_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text), layout.geometry,
-            PixelFont(QString::fromUtf8(layout.family), layout.pixels), layout.colour);
+        const QFont font = PixelFont(QString::fromUtf8(layout.family), layout.pixels);
+        QLabel* label =
+            MakeLabel(panel_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text),
+                      layout.geometry, font, layout.colour);
+        // The clock stands on a box of the artwork.
+        FitFontToWidth(label, font, layout.geometry.width());
         MakeDragSurface(label);
         label->hide();
         clock_[i] = label;
@@ -322,9 +331,9 @@ void TestPage::BuildClock()
 void TestPage::FillTestRules()
 {
     for (const ComposedRule& rule : kComposedRules) {
-        BoxLabel(testRules_, QString::fromUtf8(rule.name))
-            ->setText(QString::fromUtf8(rule.beginning) + QString::number(rule.number) +
-                      QString::fromUtf8(rule.end));
+        SetFittedText(BoxLabel(testRules_, QString::fromUtf8(rule.name)),
+                      QString::fromUtf8(rule.beginning) + QString::number(rule.number) +
+                          QString::fromUtf8(rule.end));
     }
 }
 
@@ -334,10 +343,10 @@ void TestPage::LoadQuestionBank()
         const BankQuestion& entry = QuestionBank()[static_cast<std::size_t>(question - 1)];
         QGroupBox* box = questionBoxes_[static_cast<std::size_t>(question - 1)];
         const QString name = QuestionName(question);
-        BoxLabel(box, name + QLatin1Char('Q'))->setText(QString::fromUtf8(entry.text));
+        SetFittedText(BoxLabel(box, name + QLatin1Char('Q')), QString::fromUtf8(entry.text));
         for (int answer = 0; answer < kAnswersPerQuestion; ++answer) {
-            BoxLabel(box, name + QLatin1Char('A' + answer))
-                ->setText(QString::fromUtf8(entry.answers[static_cast<std::size_t>(answer)]));
+            SetFittedText(BoxLabel(box, name + QLatin1Char('A' + answer)),
+                          QString::fromUtf8(entry.answers[static_cast<std::size_t>(answer)]));
         }
     }
 }
@@ -422,7 +431,7 @@ void TestPage::ShowResult()
     state_.testStarted = false;
     back4_.setActive(true);
     testFinish_->show();
-    xScore_->setText(QStringLiteral("Вы набрали: %1 Баллов").arg(state_.testScore));
+    SetFittedText(xScore_, QStringLiteral("Вы набрали: %1 Баллов").arg(state_.testScore));
     state_.testPassed = state_.testScore >= kPassScore;
     next4_.setActive(state_.testPassed);
     xComplete_->setVisible(state_.testPassed);
@@ -432,8 +441,8 @@ void TestPage::ShowResult()
 void TestPage::TestClockTick()
 {
     const std::int64_t elapsed = state_.testClock;
-    qTimerSec_->setText(ClockDigits(elapsed % 60));
-    qTimerMin_->setText(ClockDigits(elapsed / 60));
+    SetFittedText(qTimerSec_, ClockDigits(elapsed % 60));
+    SetFittedText(qTimerMin_, ClockDigits(elapsed / 60));
     if (elapsed < kTestTimeLimit) {
         SetClockVisible(true);
         ++state_.testClock;

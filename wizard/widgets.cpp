@@ -1,8 +1,12 @@
 #include "wizard/widgets.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionGroupBox>
 #include <QWindow>
+#include <algorithm>
 
 namespace tarvelin {
 
@@ -81,6 +85,149 @@ void SetTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+namespace {
+
+// Where the ink of the label's text falls when it is drawn into `area`.
+QRect TextInk(const QLabel* label, const QRect& area)
+{
+    const QFontMetrics metrics(label->font());
+    if (label->wordWrap()) {
+        return metrics.boundingRect(area, int(label->alignment()) | Qt::TextWordWrap,
+                                    label->text());
+    }
+    const QRect line = QStyle::alignedRect(
+        Qt::LeftToRight, label->alignment(),
+        QSize(metrics.horizontalAdvance(label->text()), metrics.height()), area);
+    return metrics.tightBoundingRect(label->text())
+        .translated(line.left(), line.top() + metrics.ascent());
+}
+
+constexpr const char* kDesignedGeometry = "tarvelinDesignedGeometry";
+
+// How far the ink of a group box title rises above the place the style gives the title, in
+// which it centres the title's line.
+int TitleOverhang(const QStyleOptionGroupBox& option, const QRect& title)
+{
+    const QFontMetrics& metrics = option.fontMetrics;
+    const int lineTop = title.top() + (title.height() - metrics.height()) / 2;
+    const int inkTop = lineTop + metrics.ascent() + metrics.tightBoundingRect(option.text).top();
+    return std::max(0, title.top() - inkTop);
+}
+
+class TitleRoomStyle : public QProxyStyle
+{
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl subControl, const QWidget* widget) const override
+    {
+        QRect rect = QProxyStyle::subControlRect(control, option, subControl, widget);
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || box == nullptr || box->text.isEmpty()) {
+            return rect;
+        }
+        const int overhang = TitleOverhang(
+            *box, QProxyStyle::subControlRect(control, option, SC_GroupBoxLabel, widget));
+        // The title's place grows downwards by twice the overhang, so that the centred line
+        // moves down by the overhang and its ink starts where the place does.
+        if (subControl == SC_GroupBoxLabel || subControl == SC_GroupBoxCheckBox) {
+            rect.setHeight(rect.height() + 2 * overhang);
+        } else if (subControl == SC_GroupBoxFrame) {
+            rect.setTop(rect.top() + overhang);
+        }
+        return rect;
+    }
+};
+
+} // namespace
+
+QRect DesignedGeometry(const QLabel* label)
+{
+    const QVariant designed = label->property(kDesignedGeometry);
+    return designed.isValid() ? designed.toRect() : label->geometry();
+}
+
+void FitToText(QLabel* label)
+{
+    FitToText(label, DesignedGeometry(label));
+}
+
+// The designed rectangle grown, as its alignment grows it, to hold a line of the text: the
+// text is clipped to the rectangle it is laid out in.
+QRect WithRoomForLine(const QLabel* label, QRect designed)
+{
+    if (label->wordWrap()) {
+        return designed;
+    }
+    const QFontMetrics metrics(label->font());
+    const int wider = std::max(0, metrics.horizontalAdvance(label->text()) - designed.width());
+    const int taller = std::max(0, metrics.height() - designed.height());
+    const Qt::Alignment alignment = label->alignment();
+    if (alignment & Qt::AlignRight) {
+        designed.setLeft(designed.left() - wider);
+    } else if (alignment & Qt::AlignHCenter) {
+        designed.adjust(-wider / 2, 0, wider - wider / 2, 0);
+    } else {
+        designed.setRight(designed.right() + wider);
+    }
+    if (alignment & Qt::AlignBottom) {
+        designed.setTop(designed.top() - taller);
+    } else if (alignment & Qt::AlignVCenter) {
+        designed.adjust(0, -taller / 2, 0, taller - taller / 2);
+    } else {
+        designed.setBottom(designed.bottom() + taller);
+    }
+    return designed;
+}
+
+void FitToText(QLabel* label, const QRect& designed)
+{
+    label->setProperty(kDesignedGeometry, designed);
+    const QRect laidOut = label->text().isEmpty() ? designed : WithRoomForLine(label, designed);
+    const QRect area(QPoint(0, 0), laidOut.size());
+    const QRect ink = label->text().isEmpty() ? area : TextInk(label, area);
+    // Accents and overhangs reach past the line: the widget holds them, the text stays put.
+    const QMargins room(std::max(0, area.left() - ink.left()), std::max(0, area.top() - ink.top()),
+                        std::max(0, ink.right() - area.right()),
+                        std::max(0, ink.bottom() - area.bottom()));
+    label->setContentsMargins(room);
+    label->setGeometry(laidOut + room);
+}
+
+void FitFontToWidth(QLabel* label, const QFont& designedFont, int width)
+{
+    QFont font = designedFont;
+    while (font.pixelSize() > 1 && QFontMetrics(font).horizontalAdvance(label->text()) > width) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    label->setFont(font);
+    FitToText(label);
+}
+
+void SetFittedText(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    FitToText(label);
+}
+
+void AutoSize(QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    QRect designed = DesignedGeometry(label);
+    designed.setSize(
+        {metrics.horizontalAdvance(label->text()), std::max(designed.height(), metrics.height())});
+    FitToText(label, designed);
+}
+
+void GiveTitleRoom(QWidget* groupBox)
+{
+    static TitleRoomStyle* const style = [] {
+        auto* shared = new TitleRoomStyle;
+        shared->setParent(QCoreApplication::instance());
+        return shared;
+    }();
+    groupBox->setStyle(style);
+}
+
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
                   const QFont& font, const QColor& colour, Qt::Alignment alignment)
 {
@@ -91,6 +238,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
     label->setAlignment(alignment);
     label->setAttribute(Qt::WA_TranslucentBackground);
     SetTextColour(label, colour);
+    // An empty rectangle lays the label out as an auto-sized one at its corner.
+    if (geometry.isEmpty()) {
+        AutoSize(label);
+    } else {
+        FitToText(label);
+    }
     return label;
 }
 
@@ -158,6 +311,7 @@ NavPair MakeNavPair(QWidget* parent, const NavSpec& layout)
     pair.label->setText(QString::fromUtf8(layout.text));
     pair.label->setGeometry(layout.labelGeometry);
     pair.label->setFont(PixelFont(QStringLiteral("Tahoma"), 35));
+    FitToText(pair.label);
     pair.setActive(true);
     return pair;
 }

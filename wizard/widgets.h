@@ -24,7 +24,32 @@ void SetTextColour(QWidget* widget, const QColor& colour);
 // has a single digit.
 QString ClockDigits(std::int64_t value);
 
-// A static label on a transparent background.
+// Grows a label's rectangle just enough to hold its text, for fonts that run wider or taller than
+// the layout's: a line too long for the designed rectangle gets room as its alignment would give
+// it, and the ink of accents and overhangs gets room around the text without moving it.
+void FitToText(QLabel* label);
+// The same, for a label laid out anew in `designed`.
+void FitToText(QLabel* label, const QRect& designed);
+
+// The rectangle the layout gives a label, before fitting gave its text room.
+QRect DesignedGeometry(const QLabel* label);
+
+// For a label drawn on a box of the artwork, which its text must not leave: the designed font,
+// made smaller where the text would run wider than `width`, then fitted as above.
+void FitFontToWidth(QLabel* label, const QFont& designedFont, int width);
+
+// Sets a label's text and fits the label to it.
+void SetFittedText(QLabel* label, const QString& text);
+
+// Lays a label out as an auto-sized one: its designed rectangle keeps its top left corner and
+// takes the width of its text and at least the height of a line, and the label is fitted to it.
+void AutoSize(QLabel* label);
+
+// Keeps a group box's title inside the box where a font's accents rise above its ascent.
+void GiveTitleRoom(QWidget* groupBox);
+
+// A static label on a transparent background, fitted to its text; with an empty rectangle, an
+// auto-sized label at the rectangle's corner.
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& geometry,
                   const QFont& font, const QColor& colour,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);

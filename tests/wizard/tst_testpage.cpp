@@ -206,7 +206,7 @@ void TestTestPage::rulesBox()
         auto* label = rules->findChild<QLabel*>(QString::fromUtf8(name));
         QVERIFY2(label, name);
         QCOMPARE(label->text(), QString::fromUtf8(text));
-        QCOMPARE(label->geometry(), QRect(left, top, 897, 21));
+        QCOMPARE(DesignedGeometry(label), QRect(left, top, 897, 21));
         QCOMPARE(label->font().pixelSize(), pixels);
         QVERIFY(label->font().bold());
         QCOMPARE(label->palette().color(QPalette::WindowText), kMaroon);
@@ -275,7 +275,7 @@ void TestTestPage::resultBoxHiddenAtStart()
     for (const auto& [name, geometry, visible, text] : lines) {
         auto* label = finish->findChild<QLabel*>(QString::fromUtf8(name));
         QCOMPARE(label->text(), QString::fromUtf8(text));
-        QCOMPARE(label->geometry(), geometry);
+        QCOMPARE(DesignedGeometry(label), geometry);
         QCOMPARE(label->isVisibleTo(finish), visible);
         QCOMPARE(label->palette().color(QPalette::WindowText), kMaroon);
         QVERIFY(IsDragSurface(label));
@@ -294,7 +294,7 @@ void TestTestPage::clockHiddenAtStart()
     for (const auto& [name, geometry, colour, text] : labels) {
         auto* label = Find<QLabel>(QString::fromUtf8(name));
         QCOMPARE(label->parentWidget(), panel.get());
-        QCOMPARE(label->geometry(), geometry);
+        QCOMPARE(DesignedGeometry(label), geometry);
         QCOMPARE(label->text(), QString::fromUtf8(text));
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
         QVERIFY(!label->isVisibleTo(panel.get()));
@@ -343,7 +343,7 @@ void TestTestPage::questionBoxes()
         for (const auto& [suffix, geometry, text] : labels) {
             auto* label = box->findChild<QLabel*>(name + suffix);
             QVERIFY(label);
-            QCOMPARE(label->geometry(), geometry);
+            QCOMPARE(DesignedGeometry(label), geometry);
             QCOMPARE(label->text(), QString::fromUtf8(text));
             QCOMPARE(label->palette().color(QPalette::WindowText),
                      suffix == QLatin1String("Ans") ? kNavy : kMaroon);

@@ -14,9 +14,11 @@ extern "C" Q_DECL_EXPORT QWidget* TarvelinCreateDocumentView(QWidget* parent)
 {
     // Software rendering: the documents are static pages, and a GL-rendered view would load the
     // GL stack and turn the top-level window into a GL surface, re-creating it on the screen.
-    if (QQuickWindow::graphicsApi() != QSGRendererInterface::Software) {
+    static const bool softwareRendering = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
+        return true;
+    }();
+    Q_UNUSED(softwareRendering);
     // The web engine asks the share context for its format even when it renders in software; a
     // context that is never created answers without loading any GL library.
     if (QOpenGLContext::globalShareContext() == nullptr) {
