@@ -61,7 +61,7 @@ bool LooksLikeFormula(std::string_view field)
 
 std::string CsvField(std::string_view text)
 {
-    const std::string field = LooksLikeFormula(text) ? "'" + std::string(text) : std::string(text);
+    std::string field = LooksLikeFormula(text) ? "'" + std::string(text) : std::string(text);
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
         return field;
     }
