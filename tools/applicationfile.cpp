@@ -1,19 +1,23 @@
 #include "applicationfile.h"
 
 #include "application/codepage.h"
+#include "filenames.h"
+#include "findings.h"
 #include "sysinfo/fingerprint.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace tarvelin {
 
 namespace {
 
 // An application file holds a few kilobytes; anything far larger is some other file.
-constexpr qint64 kMaxFileSize = 1 << 20;
+constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 constexpr std::string_view kFirstLine = "[General]\r\n";
 
 ApplicationFile Failed(std::string why)
@@ -29,20 +33,25 @@ bool StartsLikeApplicationText(std::string_view deciphered)
     return deciphered.substr(0, length) == kFirstLine.substr(0, length);
 }
 
-std::optional<std::string> UnreadableReason(const QFileInfo& info)
+std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
 {
-    if (!info.exists()) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         return "cannot be read: no such file";
     }
-    if (info.isDir()) {
+    if (error) {
+        return "cannot be read: " + error.message();
+    }
+    if (std::filesystem::is_directory(status)) {
         return "cannot be read: it is a directory";
     }
-    if (!info.isFile()) {
+    if (!std::filesystem::is_regular_file(status)) {
         return "cannot be read: not a regular file";
     }
-    if (info.size() > kMaxFileSize) {
-        return "not an application file: " + std::to_string(info.size()) +
-               " bytes is far too large";
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxFileSize) {
+        return "not an application file: " + std::to_string(size) + " bytes is far too large";
     }
     return std::nullopt;
 }
@@ -82,20 +91,25 @@ std::optional<std::string> KeyProblem(const std::vector<IniEntry>& entries, cons
 
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key)
 {
-    if (const auto reason = UnreadableReason(QFileInfo(fileName))) {
+    return ReadApplicationFile(FilePath(fileName), key);
+}
+
+ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const FileKey& key)
+{
+    if (const auto reason = UnreadableReason(path)) {
         return Failed(*reason);
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Failed("cannot be read: " + file.errorString().toStdString());
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return Failed("cannot be read: " + std::generic_category().message(errno));
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return Failed("cannot be read: " + file.errorString().toStdString());
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        return Failed("cannot be read: " + std::generic_category().message(errno));
     }
     std::string deciphered;
     try {
-        deciphered = DecipherApplicationFile(bytes.toStdString(), key);
+        deciphered = DecipherApplicationFile(bytes, key);
     } catch (const std::invalid_argument& error) {
         return Failed(std::string("not an application file: ") + error.what());
     }
@@ -121,6 +135,8 @@ std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey
             problems.push_back(*problem);
         }
     }
+    const std::vector<std::string> findings = TextFindings(file.text);
+    problems.insert(problems.end(), findings.begin(), findings.end());
     return problems;
 }
 

@@ -5,6 +5,7 @@
 #include "application/settings.h"
 
 #include <QString>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,13 @@ struct ApplicationFile
     RecoveredText text; // windows-1251 bytes, cut after the final marker line when it has one
 };
 
+// Reads a file named on the command line (see FilePath), or by its path.
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key);
+ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const FileKey& key);
 
 // Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
-// fingerprint of HDDSN, an EncryptionKey other than `key`. Empty when the file is sound.
+// fingerprint of HDDSN, an EncryptionKey other than `key`, and the findings of TextFindings.
+// Empty when the file is sound.
 std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
 
 // The first value of `key` in `section`.

@@ -3,6 +3,7 @@
 #include "application/settings.h"
 #include "applicationfile.h"
 #include "commandline.h"
+#include "filenames.h"
 #include "sysinfo/fingerprint.h"
 #include "textoutput.h"
 
@@ -32,37 +33,48 @@ Reads Tarvelin application files (.bf2).
   FILE                prints the plain INI text as UTF-8, with "\n" line ends for a terminal
                       (the file itself stores CR LF). Exit 1 when the text is incomplete (no
                       final TarvelinCryKey line); what there is is printed all the same.
-  --check FILE...     one line per file: "FILE: OK" or all that is wrong with it: an
-                      incomplete text, an HWID that does not match HDDSN, an EncryptionKey
-                      other than the key used, a file that cannot be read or deciphered.
+  --check FILE...     one line per file: "FILE: OK" or every finding, each starting with its
+                      name: a file that cannot be read or deciphered, an incomplete text, an
+                      HWID that does not match HDDSN, an EncryptionKey other than the key used,
+                      a duplicate section or key, a line, section or key outside the format, a
+                      missing key, NumOfQ other than 20, ExamPassScore other than 150, a
+                      UserScore outside 150-200 or not a multiple of 10, a TestTime outside
+                      0-3600, AgeYears or GameOnceYears that disagree with their date and
+                      RegDate (or dates that cannot be read, said so), a License other than
+                      "I Agree".
   --csv FILE...       CSV (RFC 4180, UTF-8, CR LF line ends): a header, then one row per file
-                      with the file name and the General, Gamer, Personal, System and Examine
-                      values. Problems go to standard error, as --check finds them.
+                      with the file name, the General, Gamer, Personal, System and Examine
+                      values and the findings of --check. A cell that a spreadsheet would take
+                      for a formula starts with an apostrophe. Problems also go to standard
+                      error.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
 
-Control characters in a file's text are shown as U+FFFD, so a file cannot steer the terminal.
+Control characters in a file's text, in file names and in messages are shown as U+FFFD, so
+neither a file nor its name can steer the terminal. File names need not be UTF-8.
 
 The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
 tarvelin.ini beside this program; without either, the built-in key.
 
-Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a problem (--check,
+Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a finding (--check,
 --csv); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
 )";
 
-void Complain(const QString& fileName, const std::string& what)
+// A name or message as the terminal may show it.
+std::string Shown(const QString& text)
 {
-    std::cerr << "tarvelin-read: " << fileName.toStdString() << ": " << what << '\n';
+    return SafeUtf8(text.toStdU16String());
 }
 
-std::string Joined(const std::vector<std::string>& parts)
+std::string Shown(const std::string& utf8)
 {
-    std::string joined;
-    for (const std::string& part : parts) {
-        joined += joined.empty() ? part : "; " + part;
-    }
-    return joined;
+    return Shown(QString::fromStdString(utf8));
+}
+
+void Complain(const QString& fileName, const std::string& what)
+{
+    std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << Shown(what) << '\n';
 }
 
 FileKey KeyToUse(const ReaderCommand& command)
@@ -71,7 +83,7 @@ FileKey KeyToUse(const ReaderCommand& command)
         return ParseFileKey(command.keyText->toStdString(), "--key");
     }
     const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
-    return LoadSettings(SettingsPath(exeDir)).fileKey;
+    return LoadProgramSettings(exeDir).fileKey;
 }
 
 int Print(const QString& fileName, const FileKey& key)
@@ -96,8 +108,8 @@ int Check(const QStringList& fileNames, const FileKey& key)
     for (const QString& fileName : fileNames) {
         const std::vector<std::string> problems =
             FileProblems(ReadApplicationFile(fileName, key), key);
-        std::cout << fileName.toStdString() << ": " << (problems.empty() ? "OK" : Joined(problems))
-                  << '\n';
+        std::cout << Shown(fileName) << ": "
+                  << (problems.empty() ? std::string("OK") : Shown(JoinFindings(problems))) << '\n';
         if (!problems.empty()) {
             exitCode = kExitProblem;
         }
@@ -111,12 +123,12 @@ int Csv(const QStringList& fileNames, const FileKey& key)
     std::cout << CsvRecord(CsvHeader());
     for (const QString& fileName : fileNames) {
         const ApplicationFile file = ReadApplicationFile(fileName, key);
-        if (file.error.empty()) {
-            std::cout << CsvRecord(CsvRow(fileName.toStdString(), ParseIni(file.text.text)));
-        }
         const std::vector<std::string> problems = FileProblems(file, key);
+        if (file.error.empty()) {
+            std::cout << CsvRecord(CsvRow(Shown(fileName), ParseIni(file.text.text), problems));
+        }
         if (!problems.empty()) {
-            Complain(fileName, Joined(problems));
+            Complain(fileName, JoinFindings(problems));
             exitCode = kExitProblem;
         }
     }
@@ -157,11 +169,12 @@ int main(int argc, char* argv[])
 {
     const QCoreApplication application(argc, argv);
     try {
-        return Run(ParseReaderCommand(QCoreApplication::arguments().mid(1)));
+        return Run(ParseReaderCommand(ProgramArguments(argc, argv)));
     } catch (const UsageError& error) {
-        std::cerr << "tarvelin-read: " << error.what() << "\nTry tarvelin-read --help.\n";
+        std::cerr << "tarvelin-read: " << Shown(std::string(error.what()))
+                  << "\nTry tarvelin-read --help.\n";
     } catch (const SettingsError& error) {
-        std::cerr << "tarvelin-read: " << error.what() << '\n';
+        std::cerr << "tarvelin-read: " << Shown(std::string(error.what())) << '\n';
     }
     return kExitUnusable;
 }
