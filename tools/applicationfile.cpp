@@ -29,6 +29,14 @@ bool StartsLikeApplicationText(std::string_view deciphered)
     return deciphered.substr(0, length) == kFirstLine.substr(0, length);
 }
 
+std::optional<std::string> SizeProblem(qint64 size)
+{
+    if (size > kMaxFileSize) {
+        return "not an application file: " + std::to_string(size) + " bytes is far too large";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> UnreadableReason(const QFileInfo& info)
 {
     if (!info.exists()) {
@@ -40,11 +48,7 @@ std::optional<std::string> UnreadableReason(const QFileInfo& info)
     if (!info.isFile()) {
         return "cannot be read: not a regular file";
     }
-    if (info.size() > kMaxFileSize) {
-        return "not an application file: " + std::to_string(info.size()) +
-               " bytes is far too large";
-    }
-    return std::nullopt;
+    return SizeProblem(info.size());
 }
 
 std::string IncompleteProblem(const RecoveredText& text)
@@ -93,9 +97,17 @@ ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key)
     if (file.error() != QFileDevice::NoError) {
         return Failed("cannot be read: " + file.errorString().toStdString());
     }
+    return ReadApplicationBytes(std::string_view(bytes.constData(), bytes.size()), key);
+}
+
+ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
+{
+    if (const auto tooLarge = SizeProblem(static_cast<qint64>(bytes.size()))) {
+        return Failed(*tooLarge);
+    }
     std::string deciphered;
     try {
-        deciphered = DecipherApplicationFile(bytes.toStdString(), key);
+        deciphered = DecipherApplicationFile(bytes, key);
     } catch (const std::invalid_argument& error) {
         return Failed(std::string("not an application file: ") + error.what());
     }

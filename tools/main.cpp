@@ -3,6 +3,8 @@
 #include "application/settings.h"
 #include "applicationfile.h"
 #include "commandline.h"
+#include "duplicates.h"
+#include "inbox.h"
 #include "sysinfo/fingerprint.h"
 #include "textoutput.h"
 
@@ -24,6 +26,9 @@ constexpr const char* kUsage =
   tarvelin-read [--key "k0 ... k7"] FILE
   tarvelin-read [--key "k0 ... k7"] --check FILE...
   tarvelin-read [--key "k0 ... k7"] --csv FILE...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --mbox MBOX...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --maildir DIR...
+  tarvelin-read [--key "k0 ... k7"] --duplicates [--csv] [--mbox | --maildir] FILE...
   tarvelin-read --fingerprint TEXT
   tarvelin-read --help
 
@@ -38,6 +43,19 @@ Reads Tarvelin application files (.bf2).
   --csv FILE...       CSV (RFC 4180, UTF-8, CR LF line ends): a header, then one row per file
                       with the file name and the General, Gamer, Personal, System and Examine
                       values. Problems go to standard error, as --check finds them.
+  --mbox MBOX...      takes every .bf2 attachment of every message in the mbox files (read
+                      only, streamed) and prints each text under a "==> ... <==" line, or
+                      checks or lists them with --check or --csv. Each is named by its message,
+                      as MBOX#n (Date; From; Message-ID), and its attachment's name; the CSV
+                      gains the columns Message, Date, From and Message-ID. A message without
+                      a .bf2 attachment, with a broken MIME structure or an attachment that
+                      does not decode is reported as a problem; the run goes on.
+  --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
+                      the Maildir is moved, renamed or flagged.
+  --duplicates        groups the applications that share an HWID, a MAC other than
+                      "Unknown", or a PID, and lists each group with its files or messages,
+                      newest first (by the message's Date, or the file's modification time);
+                      as CSV with --csv. Problems go to standard error, as --csv finds them.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
@@ -47,22 +65,13 @@ Control characters in a file's text are shown as U+FFFD, so a file cannot steer 
 The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
 tarvelin.ini beside this program; without either, the built-in key.
 
-Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a problem (--check,
---csv); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
+Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file, message or mailbox has a
+problem (--check, --csv, --mbox, --maildir, --duplicates); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
 )";
 
 void Complain(const QString& fileName, const std::string& what)
 {
     std::cerr << "tarvelin-read: " << fileName.toStdString() << ": " << what << '\n';
-}
-
-std::string Joined(const std::vector<std::string>& parts)
-{
-    std::string joined;
-    for (const std::string& part : parts) {
-        joined += joined.empty() ? part : "; " + part;
-    }
-    return joined;
 }
 
 FileKey KeyToUse(const ReaderCommand& command)
@@ -96,8 +105,8 @@ int Check(const QStringList& fileNames, const FileKey& key)
     for (const QString& fileName : fileNames) {
         const std::vector<std::string> problems =
             FileProblems(ReadApplicationFile(fileName, key), key);
-        std::cout << fileName.toStdString() << ": " << (problems.empty() ? "OK" : Joined(problems))
-                  << '\n';
+        std::cout << fileName.toStdString() << ": "
+                  << (problems.empty() ? "OK" : JoinedProblems(problems)) << '\n';
         if (!problems.empty()) {
             exitCode = kExitProblem;
         }
@@ -116,7 +125,7 @@ int Csv(const QStringList& fileNames, const FileKey& key)
         }
         const std::vector<std::string> problems = FileProblems(file, key);
         if (!problems.empty()) {
-            Complain(fileName, Joined(problems));
+            Complain(fileName, JoinedProblems(problems));
             exitCode = kExitProblem;
         }
     }
@@ -133,8 +142,22 @@ int Fingerprint(const QString& text)
     return kExitOk;
 }
 
+int RunOnMailboxes(const ReaderCommand& command)
+{
+    using Call = bool (*)(const ReaderCommand&, const FileKey&);
+    const Call call = command.mode == ReaderMode::Check ? CheckMailboxes
+                      : command.mode == ReaderMode::Csv ? CsvMailboxes
+                                                        : PrintMailboxes;
+    return call(command, KeyToUse(command)) ? kExitOk : kExitProblem;
+}
+
 int Run(const ReaderCommand& command)
 {
+    const bool duplicates =
+        command.mode == ReaderMode::Duplicates || command.mode == ReaderMode::DuplicatesCsv;
+    if (command.input != ReaderInput::Files && !duplicates) {
+        return RunOnMailboxes(command);
+    }
     switch (command.mode) {
     case ReaderMode::Help:
         std::cout << kUsage;
@@ -147,6 +170,11 @@ int Run(const ReaderCommand& command)
         return Check(command.files, KeyToUse(command));
     case ReaderMode::Csv:
         return Csv(command.files, KeyToUse(command));
+    case ReaderMode::Duplicates:
+    case ReaderMode::DuplicatesCsv:
+        return ListDuplicates(command, KeyToUse(command), command.mode == ReaderMode::DuplicatesCsv)
+                   ? kExitOk
+                   : kExitProblem;
     }
     return kExitUnusable;
 }

@@ -95,4 +95,13 @@ std::string CsvRecord(const std::vector<std::string>& fields)
     return record + "\r\n";
 }
 
+std::string JoinedProblems(const std::vector<std::string>& problems)
+{
+    std::string joined;
+    for (const std::string& problem : problems) {
+        joined += joined.empty() ? problem : "; " + problem;
+    }
+    return joined;
+}
+
 } // namespace tarvelin

@@ -23,4 +23,7 @@ std::vector<std::string> CsvRow(std::string_view fileNameUtf8,
 // One RFC 4180 record: fields quoted where needed, joined by commas, ended by CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
 
+// Problems in one line, joined by "; ".
+std::string JoinedProblems(const std::vector<std::string>& problems);
+
 } // namespace tarvelin
