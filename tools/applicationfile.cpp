@@ -33,6 +33,14 @@ bool StartsLikeApplicationText(std::string_view deciphered)
     return deciphered.substr(0, length) == kFirstLine.substr(0, length);
 }
 
+std::optional<std::string> SizeProblem(std::uintmax_t size)
+{
+    if (size > kMaxFileSize) {
+        return "not an application file: " + std::to_string(size) + " bytes is far too large";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
 {
     std::error_code error;
@@ -50,10 +58,7 @@ std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
         return "cannot be read: not a regular file";
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error && size > kMaxFileSize) {
-        return "not an application file: " + std::to_string(size) + " bytes is far too large";
-    }
-    return std::nullopt;
+    return error ? std::nullopt : SizeProblem(size);
 }
 
 std::string IncompleteProblem(const RecoveredText& text)
@@ -106,6 +111,14 @@ ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const Fil
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
         return Failed("cannot be read: " + std::generic_category().message(errno));
+    }
+    return ReadApplicationBytes(bytes, key);
+}
+
+ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
+{
+    if (const auto tooLarge = SizeProblem(bytes.size())) {
+        return Failed(*tooLarge);
     }
     std::string deciphered;
     try {

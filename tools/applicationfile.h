@@ -24,6 +24,9 @@ struct ApplicationFile
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key);
 ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const FileKey& key);
 
+// The same for bytes that are not in a file of their own, such as a mail attachment.
+ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key);
+
 // Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
 // fingerprint of HDDSN, an EncryptionKey other than `key`, and the findings of TextFindings.
 // Empty when the file is sound.

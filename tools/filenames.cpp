@@ -36,7 +36,9 @@ std::size_t Utf8SequenceLength(std::string_view bytes)
     return refused ? 0 : length;
 }
 
-QString DecodeKeepingBytes(std::string_view bytes)
+} // namespace
+
+QString TextKeepingBytes(std::string_view bytes)
 {
     QString text;
     while (!bytes.empty()) {
@@ -52,8 +54,6 @@ QString DecodeKeepingBytes(std::string_view bytes)
     return text;
 }
 
-} // namespace
-
 QStringList ProgramArguments(int argc, char* argv[])
 {
 #ifdef _WIN32
@@ -63,7 +63,7 @@ QStringList ProgramArguments(int argc, char* argv[])
 #else
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments.append(DecodeKeepingBytes(argv[i]));
+        arguments.append(TextKeepingBytes(argv[i]));
     }
     return arguments;
 #endif
@@ -92,6 +92,16 @@ std::filesystem::path FilePath(const QString& argument)
     }
     flush(argument.size());
     return std::filesystem::path(bytes);
+#endif
+}
+
+std::string PathBytes(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+#else
+    return path.native();
 #endif
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -11,7 +13,13 @@ namespace tarvelin {
 // so that FilePath gives back the very name.
 QStringList ProgramArguments(int argc, char* argv[]);
 
+// Bytes as ProgramArguments keeps them: UTF-8 decoded, every other byte as U+DC00 + byte.
+QString TextKeepingBytes(std::string_view bytes);
+
 // The file an argument names.
 std::filesystem::path FilePath(const QString& argument);
+
+// A path's name as bytes: UTF-8 where the name is (always on Windows), its own bytes elsewhere.
+std::string PathBytes(const std::filesystem::path& path);
 
 } // namespace tarvelin

@@ -3,7 +3,9 @@
 #include "application/settings.h"
 #include "applicationfile.h"
 #include "commandline.h"
+#include "duplicates.h"
 #include "filenames.h"
+#include "inbox.h"
 #include "sysinfo/fingerprint.h"
 #include "textoutput.h"
 
@@ -25,6 +27,9 @@ constexpr const char* kUsage =
   tarvelin-read [--key "k0 ... k7"] FILE
   tarvelin-read [--key "k0 ... k7"] --check FILE...
   tarvelin-read [--key "k0 ... k7"] --csv FILE...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --mbox MBOX...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --maildir DIR...
+  tarvelin-read [--key "k0 ... k7"] --duplicates [--csv] [--mbox | --maildir] FILE...
   tarvelin-read --fingerprint TEXT
   tarvelin-read --help
 
@@ -47,18 +52,33 @@ Reads Tarvelin application files (.bf2).
                       values and the findings of --check. A cell that a spreadsheet would take
                       for a formula starts with an apostrophe. Problems also go to standard
                       error.
+  --mbox MBOX...      takes every .bf2 attachment of every message in the mbox files (read
+                      only, streamed) and prints each text under a "==> ... <==" line, or
+                      checks or lists them with --check or --csv. Each is named by its message,
+                      as MBOX#n (Date; From; Message-ID), and its attachment's name; the CSV
+                      gains the columns Message, Date, From and Message-ID. A message without
+                      a .bf2 attachment, with a broken MIME structure or an attachment that
+                      does not decode is reported as a problem; the run goes on.
+  --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
+                      the Maildir is moved, renamed or flagged.
+  --duplicates        groups the applications that share an HWID, a MAC other than
+                      "Unknown", or a PID, and lists each group with its files or messages,
+                      newest first (by the message's Date, or the file's modification time);
+                      as CSV with --csv. Problems go to standard error, as --csv finds them.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
 
-Control characters in a file's text, in file names and in messages are shown as U+FFFD, so
-neither a file nor its name can steer the terminal. File names need not be UTF-8.
+Control characters in a file's text, in file and mailbox names, in a message's Date, From and
+Message-ID and in messages are shown as U+FFFD, so neither a file nor its name nor a mail can
+steer the terminal. File names need not be UTF-8.
 
 The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
 tarvelin.ini beside this program; without either, the built-in key.
 
-Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a finding (--check,
---csv); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
+Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file, message or mailbox has a
+finding or problem (--check, --csv, --mbox, --maildir, --duplicates); 2 bad arguments, an
+unusable settings file, or a FILE that cannot be read.
 )";
 
 // A name or message as the terminal may show it.
@@ -67,14 +87,9 @@ std::string Shown(const QString& text)
     return SafeUtf8(text.toStdU16String());
 }
 
-std::string Shown(const std::string& utf8)
-{
-    return Shown(QString::fromStdString(utf8));
-}
-
 void Complain(const QString& fileName, const std::string& what)
 {
-    std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << Shown(what) << '\n';
+    std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << OneLineUtf8(what) << '\n';
 }
 
 FileKey KeyToUse(const ReaderCommand& command)
@@ -109,7 +124,8 @@ int Check(const QStringList& fileNames, const FileKey& key)
         const std::vector<std::string> problems =
             FileProblems(ReadApplicationFile(fileName, key), key);
         std::cout << Shown(fileName) << ": "
-                  << (problems.empty() ? std::string("OK") : Shown(JoinFindings(problems))) << '\n';
+                  << (problems.empty() ? std::string("OK") : OneLineUtf8(JoinFindings(problems)))
+                  << '\n';
         if (!problems.empty()) {
             exitCode = kExitProblem;
         }
@@ -145,8 +161,22 @@ int Fingerprint(const QString& text)
     return kExitOk;
 }
 
+int RunOnMailboxes(const ReaderCommand& command)
+{
+    using Call = bool (*)(const ReaderCommand&, const FileKey&);
+    const Call call = command.mode == ReaderMode::Check ? CheckMailboxes
+                      : command.mode == ReaderMode::Csv ? CsvMailboxes
+                                                        : PrintMailboxes;
+    return call(command, KeyToUse(command)) ? kExitOk : kExitProblem;
+}
+
 int Run(const ReaderCommand& command)
 {
+    const bool duplicates =
+        command.mode == ReaderMode::Duplicates || command.mode == ReaderMode::DuplicatesCsv;
+    if (command.input != ReaderInput::Files && !duplicates) {
+        return RunOnMailboxes(command);
+    }
     switch (command.mode) {
     case ReaderMode::Help:
         std::cout << kUsage;
@@ -159,6 +189,11 @@ int Run(const ReaderCommand& command)
         return Check(command.files, KeyToUse(command));
     case ReaderMode::Csv:
         return Csv(command.files, KeyToUse(command));
+    case ReaderMode::Duplicates:
+    case ReaderMode::DuplicatesCsv:
+        return ListDuplicates(command, KeyToUse(command), command.mode == ReaderMode::DuplicatesCsv)
+                   ? kExitOk
+                   : kExitProblem;
     }
     return kExitUnusable;
 }
@@ -171,10 +206,10 @@ int main(int argc, char* argv[])
     try {
         return Run(ParseReaderCommand(ProgramArguments(argc, argv)));
     } catch (const UsageError& error) {
-        std::cerr << "tarvelin-read: " << Shown(std::string(error.what()))
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what())
                   << "\nTry tarvelin-read --help.\n";
     } catch (const SettingsError& error) {
-        std::cerr << "tarvelin-read: " << Shown(std::string(error.what())) << '\n';
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
     }
     return kExitUnusable;
 }

@@ -2,6 +2,7 @@
 
 #include "application/codepage.h"
 #include "applicationfile.h"
+#include "filenames.h"
 
 #include <algorithm>
 #include <array>
@@ -98,6 +99,11 @@ std::string SafeUtf8(std::u16string_view text)
         }
     }
     return ToUtf8(safe);
+}
+
+std::string OneLineUtf8(std::string_view bytes)
+{
+    return SafeUtf8(TextKeepingBytes(bytes).toStdU16String());
 }
 
 std::string JoinFindings(const std::vector<std::string>& findings)

@@ -16,6 +16,10 @@ std::string ReadableUtf8(std::string_view windows1251);
 // tabs included, and every lone surrogate (a byte of a name that was not UTF-8) become U+FFFD.
 std::string SafeUtf8(std::u16string_view text);
 
+// Bytes as one line of UTF-8 for a terminal: as SafeUtf8, and every byte that is not part of
+// valid UTF-8 becomes U+FFFD.
+std::string OneLineUtf8(std::string_view bytes);
+
 // Findings or problems as one text, joined by "; ".
 std::string JoinFindings(const std::vector<std::string>& findings);
 
