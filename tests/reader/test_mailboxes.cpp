@@ -59,6 +59,15 @@ QByteArray FileOf(const ApplicationRecord& record, const FileKey& key = kKey)
         EncipherApplicationText(EncodeApplicationText(record, 160, key), key));
 }
 
+// A sound file whose text was edited to claim a higher score before it was enciphered again.
+QByteArray ScoreForgedFileOf(const ApplicationRecord& record)
+{
+    std::string text = EncodeApplicationText(record, 160, kKey);
+    const std::string_view score = "UserScore=160\r\n";
+    text.replace(text.find(score), score.size(), "UserScore=160\r\nUserScore=200\r\n");
+    return QByteArray::fromStdString(EncipherApplicationText(text, kKey));
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
@@ -147,7 +156,8 @@ class MailboxTest : public QObject
 private:
     QTemporaryDir dir_;
     QString config_;
-    QList<Sent> sent_; // sound 43215, sound Пётр77, wrong key, forged HWID, same HWID as 43215
+    QList<Sent> sent_; // sound 43215, sound Пётр77, wrong key, forged HWID, same HWID as 43215,
+                       // a second UserScore
     int paths_ = 0;
 
     QString NewPath(const QString& name) { return dir_.filePath(QString::number(++paths_) + name); }
@@ -176,6 +186,21 @@ private:
         return path;
     }
 
+    // Runs `program` with the test's settings.
+    Outcome RunProgram(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
+            return {};
+        }
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
     // Runs the reader and fails the test when any of `mailboxes` changed.
     Outcome Run(const QStringList& arguments, const QStringList& mailboxes)
     {
@@ -183,16 +208,7 @@ private:
         for (const QString& mailbox : mailboxes) {
             before << Snapshot(mailbox);
         }
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
-        process.setProcessEnvironment(environment);
-        process.start(ReaderPath(), arguments + mailboxes);
-        Outcome outcome;
-        if (process.waitForFinished() && process.exitStatus() == QProcess::NormalExit) {
-            outcome = {process.exitCode(), process.readAllStandardOutput(),
-                       process.readAllStandardError()};
-        }
+        Outcome outcome = RunProgram(ReaderPath(), arguments + mailboxes);
         for (qsizetype i = 0; i < mailboxes.size(); ++i) {
             if (Snapshot(mailboxes[i]) != before[i]) {
                 qWarning("%s changed", qPrintable(mailboxes[i]));
@@ -223,6 +239,8 @@ private slots:
     void unreadableMailboxesAreReported();
     void csvNamesEachMessage();
     void printShowsEveryApplication();
+    void mailboxNamesAreShownSafely_data();
+    void mailboxNamesAreShownSafely();
     void duplicatesGroupApplications_data();
     void duplicatesGroupApplications();
     void duplicatesInMailboxNewestFirst();
@@ -265,6 +283,8 @@ void MailboxTest::initTestCase()
         {u"55555", FileOf(forged), "Thu, 05 Mar 2026 10:00:00 +0000"},
         {u"70707", FileOf(RecordOf({u"NewNick", u"70707", u"Unknown", u"0000ABCD"})),
          "Fri, 06 Mar 2026 10:00:00 +0000"},
+        {u"80808", ScoreForgedFileOf(RecordOf({u"Scorer", u"80808", u"Unknown", u"80808080"})),
+         "Sat, 07 Mar 2026 10:00:00 +0000"},
     };
     for (const auto& mail : mails) {
         QTemporaryDir files;
@@ -352,6 +372,9 @@ void MailboxTest::damagedMessagesAreReported_data()
         << sound.left(base64End - 200)
         << sent_[0].name + " 43215.bf2: broken MIME structure: a multipart without its closing "
                            "boundary or without parts; the attachment's base64 is cut short";
+    QTest::newRow("forged text") << sent_[5].message
+                                 << sent_[5].name +
+                                        " 80808.bf2: duplicate key: [Examine] UserScore";
     QTest::newRow("multipart without boundary")
         << QString::fromLatin1(sound)
                .remove(QRegularExpression(QStringLiteral("boundary=[^\\n]*")))
@@ -422,6 +445,9 @@ void MailboxTest::csvNamesEachMessage()
     const QList<QByteArray> rows = outcome.out.split('\n');
     QCOMPARE(rows.size(), 4); // header, 43215, the forged 55555, nothing after the last CR LF
     QVERIFY2(rows[0].startsWith("Message,Date,From,Message-ID,File,AppName,"), rows[0]);
+    QVERIFY2(rows[0].endsWith(",Findings\r"), rows[0]);
+    QVERIFY2(rows[1].endsWith(",20,75,150,160,\r"), rows[1]); // the Examine values, no finding
+    QVERIFY2(rows[2].endsWith(",HWID does not match HDDSN\r"), rows[2]);
     const auto start = [&](int number, int sent) {
         return mbox.toUtf8() + "#" + QByteArray::number(number) + ",\"" +
                HeaderOf(sent_[sent].message, "Date") + "\"," + kFrom + "," +
@@ -448,6 +474,47 @@ void MailboxTest::printShowsEveryApplication()
     QVERIFY(outcome.out.contains(" Пётр77.bf2 <==\n[General]\nAppName=Tarvelin\n"));
     QVERIFY(outcome.out.contains("\n[Gamer]\nNick=Пётр\nPID=Пётр77\n"));
     QCOMPARE(outcome.out.count("\nTarvelinCryKey=Present\n\n"), 2);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void MailboxTest::mailboxNamesAreShownSafely_data()
+{
+    QTest::addColumn<QString>("script"); // makes the mailbox in $1 from the message in $2
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("place");
+    // Bytes 0xFF 0xFE are no UTF-8 at all; ESC ] 0; ... BEL would retitle the terminal.
+    QTest::newRow("mbox named in no UTF-8")
+        << QStringLiteral("name=\"$(printf '%s/\\377\\376.mbox' \"$1\")\" && "
+                          "{ echo 'From tarvelin@velmora.example Thu Mar  5 07:08:09 2026'; "
+                          "cat \"$2\"; } > \"$name\"")
+        << QStringLiteral("--mbox") << QByteArray("/\uFFFD\uFFFD.mbox#1");
+    QTest::newRow("Maildir message named with bytes and an escape")
+        << QStringLiteral("mkdir \"$1/Maildir\" \"$1/Maildir/cur\" && name=\"$(printf "
+                          "'%s/Maildir/cur/\\377\\033]0;owned\\007:2,S' \"$1\")\" && "
+                          "cp \"$2\" \"$name\" && name=\"$1/Maildir\"")
+        << QStringLiteral("--maildir") << QByteArray("/Maildir/cur/\uFFFD\uFFFD]0;owned\uFFFD:2,S");
+}
+
+// The mailbox and its messages named on the command line or in the Maildir keep every byte and
+// reach the terminal only with the unsafe ones replaced.
+void MailboxTest::mailboxNamesAreShownSafely()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, option);
+    QFETCH(QByteArray, place);
+    const QString home = NewPath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(home));
+    const QString message = NewPath(QStringLiteral("message"));
+    WriteAll(message, sent_[0].message);
+    // Names QTemporaryDir cannot remove go with the shell that made them.
+    const Outcome outcome = RunProgram(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         script + QStringLiteral(" && \"$0\" --check $3 \"$name\"; status=$?; rm -rf \"$1\"; "
+                                 "exit $status"),
+         ReaderPath(), home, message, option});
+    QCOMPARE(outcome.out, home.toUtf8() + place + " " + sent_[0].name + " 43215.bf2: OK\n");
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.exitCode, 0);
 }
