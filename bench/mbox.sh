@@ -15,8 +15,10 @@ cmake --build build --target tarvelin-read bench-mboxgen >/dev/null
 bin=build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The built-in key, the one the generator enciphers with.
-export TARVELIN_CONFIG="$work/absent.ini"
+# The built-in key, the one the generator enciphers with: a settings file without keys (a missing
+# one is an error).
+export TARVELIN_CONFIG="$work/empty.ini"
+: >"$TARVELIN_CONFIG"
 
 small="$work/small.mbox"
 large="$work/large.mbox"

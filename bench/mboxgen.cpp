@@ -43,10 +43,16 @@ QByteArray ApplicationFile(int i, const FileKey& key)
     ApplicationRecord record;
     record.AppName = u"Tarvelin";
     record.AppVer = u"1.01";
+    record.RegDate = u"12.12.2026";
+    record.License = u"I Agree";
     record.Nick = Utf16("Player" + std::to_string(i));
     record.PID = Utf16(std::to_string(100000 + i));
     record.Name = u"Иван Петров";
+    record.AgeDate = u"01.02.1990";
+    record.AgeYears = u"36";
     record.City = u"Москва";
+    record.GameOnceDate = u"01.01.2008";
+    record.GameOnceYears = u"18";
     record.MAC = i % 3 == 0 ? u"Unknown" : Utf16("00-0A-FF-" + std::to_string(100000 + machine));
     record.HDDSN = Utf16(std::to_string(10000000 + machine));
     record.HWID = Utf16(ComputeFingerprint(record.HDDSN));
