@@ -22,7 +22,7 @@ constexpr std::string_view kFirstLine = "[General]\r\n";
 
 ApplicationFile Failed(std::string why)
 {
-    return {std::move(why), {}};
+    return {std::move(why), {}, {}};
 }
 
 // Every application text starts with the General header; a cut text only has to agree as far as
@@ -130,7 +130,9 @@ ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
         return Failed("not an application file, or enciphered with another key: it does not "
                       "begin with [General]");
     }
-    return {{}, RecoverPlainText(deciphered)};
+    RecoveredText text = RecoverPlainText(deciphered);
+    std::vector<IniEntry> entries = ParseIni(text.text);
+    return {{}, std::move(text), std::move(entries)};
 }
 
 std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key)
@@ -142,18 +144,17 @@ std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey
     if (!file.text.complete) {
         problems.push_back(IncompleteProblem(file.text));
     }
-    const std::vector<IniEntry> entries = ParseIni(file.text.text);
-    for (const auto& problem : {FingerprintProblem(entries), KeyProblem(entries, key)}) {
+    for (const auto& problem : {FingerprintProblem(file.entries), KeyProblem(file.entries, key)}) {
         if (problem) {
             problems.push_back(*problem);
         }
     }
-    const std::vector<std::string> findings = TextFindings(file.text);
+    const std::vector<std::string> findings = TextFindings(file.text, file.entries);
     problems.insert(problems.end(), findings.begin(), findings.end());
     return problems;
 }
 
-std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,
                                      std::string_view key)
 {
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const IniEntry& entry) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@ struct ApplicationFile
 {
     std::string error;  // why the file gives no text at all; empty when it was deciphered
     RecoveredText text; // windows-1251 bytes, cut after the final marker line when it has one
+    std::vector<IniEntry> entries; // the text parsed once, for every check and listing
 };
 
 // Reads a file named on the command line (see FilePath), or by its path.
@@ -33,7 +35,7 @@ ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
 std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
 
 // The first value of `key` in `section`.
-std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,
                                      std::string_view key);
 
 } // namespace tarvelin

@@ -133,9 +133,8 @@ void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateG
 
 Listing ListingOf(const Application& application)
 {
-    const std::vector<IniEntry> entries = ParseIni(application.file.text.text);
     const auto value = [&](std::string_view section, std::string_view key) {
-        return FindValue(entries, section, key).value_or("");
+        return FindValue(application.file.entries, section, key).value_or("");
     };
     return {application.origin, value("Gamer", "Nick"), value("Gamer", "PID"),
             value("System", "MAC"), value("System", "HWID")};

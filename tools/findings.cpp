@@ -216,7 +216,7 @@ std::optional<std::string> YearsFinding(const YearsRule& rule, std::string_view 
     return std::nullopt;
 }
 
-std::vector<std::string> ValueFindings(const std::vector<IniEntry>& entries)
+std::vector<std::string> ValueFindings(std::span<const IniEntry> entries)
 {
     std::vector<std::string> findings;
     const auto add = [&findings](std::optional<std::string> finding) {
@@ -324,10 +324,12 @@ std::vector<long long> PossibleWholeYears(std::string_view fromDate, std::string
     return counts;
 }
 
-std::vector<std::string> TextFindings(const RecoveredText& text)
+std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const IniEntry> entries)
 {
     // An incomplete text's last line may be cut off; only whole lines are judged.
     const std::string_view whole = std::string_view(text.text).substr(0, text.text.rfind('\n') + 1);
+    // ParseIni reads a cut last line as an entry if it holds a '='; such an entry is the last one.
+    const bool cutLineIsEntry = !ParseIni(std::string_view(text.text).substr(whole.size())).empty();
     StructureCheck structure;
     const std::vector<std::string_view> lines = WholeLines(whole);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -337,7 +339,8 @@ std::vector<std::string> TextFindings(const RecoveredText& text)
         structure.MissingKeys();
     }
     std::vector<std::string> findings = structure.Take();
-    const std::vector<std::string> values = ValueFindings(ParseIni(whole));
+    const std::vector<std::string> values =
+        ValueFindings(entries.first(entries.size() - (cutLineIsEntry ? 1 : 0)));
     findings.insert(findings.end(), values.begin(), values.end());
     return findings;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "application/cipher.h"
+#include "application/initext.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace tarvelin {
 // reach, year counts that disagree with their dates, a licence other than "I Agree"). Each
 // finding starts with its name, e.g. "duplicate key: [Examine] UserScore"; texts from the file
 // are shown as UTF-8 with control characters replaced.
-std::vector<std::string> TextFindings(const RecoveredText& text);
+// `entries` are the text's, as ParseIni reads them.
+std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const IniEntry> entries);
 
 // The whole years between two dates as the writer counts them (day difference / 365, truncated
 // toward zero), for every reading of the two short-date texts: they hold three groups of ASCII

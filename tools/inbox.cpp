@@ -16,7 +16,7 @@ constexpr std::string_view kNoAttachment = "no .bf2 attachment";
 
 ApplicationFile NoText(std::string why)
 {
-    return {std::move(why), {}};
+    return {std::move(why), {}, {}};
 }
 
 // An application without text: its first problem stands as the file's error.
@@ -196,8 +196,8 @@ bool CsvMailboxes(const ReaderCommand& command, const FileKey& key)
         if (application.file.error.empty()) {
             std::cout << CsvRecord(
                 Concatenated(MessageCsvFields(application.origin),
-                             CsvRow(OneLineUtf8(application.origin.file),
-                                    ParseIni(application.file.text.text), application.problems)));
+                             CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
+                                    application.problems)));
         }
         if (!application.problems.empty()) {
             ReportProblems(application);

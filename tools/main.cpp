@@ -141,7 +141,7 @@ int Csv(const QStringList& fileNames, const FileKey& key)
         const ApplicationFile file = ReadApplicationFile(fileName, key);
         const std::vector<std::string> problems = FileProblems(file, key);
         if (file.error.empty()) {
-            std::cout << CsvRecord(CsvRow(Shown(fileName), ParseIni(file.text.text), problems));
+            std::cout << CsvRecord(CsvRow(Shown(fileName), file.entries, problems));
         }
         if (!problems.empty()) {
             Complain(fileName, JoinFindings(problems));

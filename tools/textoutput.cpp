@@ -125,7 +125,7 @@ std::vector<std::string> CsvHeader()
     return header;
 }
 
-std::vector<std::string> CsvRow(std::string_view fileNameUtf8, const std::vector<IniEntry>& entries,
+std::vector<std::string> CsvRow(std::string_view fileNameUtf8, std::span<const IniEntry> entries,
                                 const std::vector<std::string>& findings)
 {
     std::vector<std::string> row = {std::string(fileNameUtf8)};

@@ -2,6 +2,7 @@
 
 #include "application/initext.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,7 @@ std::string JoinFindings(const std::vector<std::string>& findings);
 std::vector<std::string> CsvHeader();
 
 // One file's row under CsvHeader(); keys the text lacks give empty fields.
-std::vector<std::string> CsvRow(std::string_view fileNameUtf8, const std::vector<IniEntry>& entries,
+std::vector<std::string> CsvRow(std::string_view fileNameUtf8, std::span<const IniEntry> entries,
                                 const std::vector<std::string>& findings = {});
 
 // One RFC 4180 record: fields quoted where needed, joined by commas, ended by CR LF. A field that

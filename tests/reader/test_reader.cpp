@@ -241,6 +241,12 @@ private slots:
             << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
                           "HWID does not match HDDSN; EncryptionKey is missing")
             << 1;
+        // The cut line "UserScore=1" is not judged: only whole lines are.
+        QTest::newRow("stopped inside a value")
+            << whole.left(whole.indexOf("UserScore=") + 11)
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
+                          "EncryptionKey is missing")
+            << 1;
         QTest::newRow("stopped before System")
             << whole.left(whole.indexOf("[System]"))
             << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
