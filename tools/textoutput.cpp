@@ -103,6 +103,10 @@ std::string SafeUtf8(std::u16string_view text)
 
 std::string OneLineUtf8(std::string_view bytes)
 {
+    // Most names, dates and message IDs are printable ASCII, which needs no conversion.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        return std::string(bytes);
+    }
     return SafeUtf8(TextKeepingBytes(bytes).toStdU16String());
 }
 
