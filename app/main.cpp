@@ -24,8 +24,7 @@ int main(int argc, char* argv[])
     const QString exeDir = QApplication::applicationDirPath();
     WindowEnvironment environment;
     try {
-        environment.settings =
-            LoadSettings(SettingsPath(std::filesystem::path(exeDir.toStdU16String())));
+        environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
     } catch (const SettingsError& error) {
         ShowError(nullptr, QString::fromUtf8(error.what()));
         return 2;

@@ -2,63 +2,122 @@
 
 #include "application/cipher.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tarvelin {
 
 namespace {
 
-// Removes the plain file however the writer leaves.
-class PlainFileGuard
+// A name beside the target that no other writer picks: creation fails rather than reuse a file.
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& target)
 {
-public:
-    explicit PlainFileGuard(std::filesystem::path path) : path_(std::move(path)) {}
-    PlainFileGuard(const PlainFileGuard&) = delete;
-    PlainFileGuard& operator=(const PlainFileGuard&) = delete;
-    ~PlainFileGuard()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string suffix = ".";
+    for (int i = 0; i < 16; ++i) {
+        suffix += kHex[random() % 16];
     }
-
-private:
-    std::filesystem::path path_;
-};
-
-bool WritePlainFile(const std::filesystem::path& path, std::string_view text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return static_cast<bool>(file);
+    std::filesystem::path path = target;
+    path += suffix + ".tmp";
+    return path;
 }
 
-// A plain file that cannot be opened counts as empty.
-std::string ReadPlainFile(const std::filesystem::path& path)
+#ifdef _WIN32
+
+// Creates `path`, which must not exist yet, writes `bytes` and flushes them to the disk.
+bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool ok = true;
+    while (ok && !bytes.empty()) {
+        DWORD written = 0;
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+        ok = WriteFile(file, bytes.data(), chunk, &written, nullptr) != 0 && written > 0;
+        bytes.remove_prefix(ok ? written : 0);
+    }
+    ok = ok && FlushFileBuffers(file) != 0;
+    return CloseHandle(file) != 0 && ok;
 }
+
+bool ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+#else
+
+bool WriteAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Creates `path`, which must not exist yet (a link planted there is not followed), writes
+// `bytes` and flushes them to the disk. Only the player may read it.
+bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool ok = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    return ::close(descriptor) == 0 && ok;
+}
+
+bool ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+#endif
 
 } // namespace
 
-std::filesystem::path EncipheredPath(const std::filesystem::path& plainPath)
+std::filesystem::path EncipheredPath(const std::filesystem::path& basePath)
 {
-    std::filesystem::path path = plainPath;
+    std::filesystem::path path = basePath;
     path += ".bf2";
     return path;
 }
 
-bool WriteApplicationFile(const std::filesystem::path& plainPath, std::string_view plainText,
+bool WriteApplicationFile(const std::filesystem::path& basePath, std::string_view plainText,
                           const FileKey& key)
 {
-    const PlainFileGuard guard(plainPath);
-    const bool written = WritePlainFile(plainPath, plainText);
-    const std::string enciphered = EncipherApplicationText(ReadPlainFile(plainPath), key);
-    std::ofstream file(EncipheredPath(plainPath), std::ios::binary | std::ios::trunc);
-    file.write(enciphered.data(), static_cast<std::streamsize>(enciphered.size()));
-    return written;
+    const std::filesystem::path target = EncipheredPath(basePath);
+    const std::filesystem::path temporary = TemporaryPathBeside(target);
+    const std::string enciphered = EncipherApplicationText(plainText, key);
+    if (WriteNewFile(temporary, enciphered) && ReplaceWith(temporary, target)) {
+        return true;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return false;
 }
 
 } // namespace tarvelin

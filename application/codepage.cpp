@@ -72,16 +72,38 @@ std::size_t CharacterSize(const char* in, std::size_t left, std::size_t unitSize
     return unitSize;
 }
 
+// An iconv descriptor kept for the life of its thread: opening one loads the converter's module
+// afresh each time, which costs more than the conversion of a short text.
+class Converter
+{
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
+    {
+        // iconv_open reports failure as (iconv_t)-1.
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+            throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // The descriptor in its initial shift state, as a fresh one would be.
+    iconv_t Reset()
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        return cd_;
+    }
+
+private:
+    iconv_t cd_;
+};
+
 // Converts with iconv; each input unit it cannot convert is skipped and `onInvalid` appended.
 template <typename Out>
-Out Iconv(const char* to, const char* from, std::string_view input, std::size_t unitSize,
-          const Out& onInvalid)
+Out Iconv(Converter& converter, std::string_view input, std::size_t unitSize, const Out& onInvalid)
 {
-    iconv_t cd = iconv_open(to, from);
-    // iconv_open reports failure as (iconv_t)-1.
-    if (cd == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
-        throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
-    }
+    iconv_t cd = converter.Reset();
     using Unit = typename Out::value_type;
     Out out;
     char* in = const_cast<char*>(input.data());
@@ -101,7 +123,6 @@ Out Iconv(const char* to, const char* from, std::string_view input, std::size_t 
             out += onInvalid;
         }
     }
-    iconv_close(cd);
     return out;
 }
 
@@ -140,25 +161,28 @@ std::u16string FromUtf8(std::string_view text)
 
 std::string EncodeWindows1251(std::u16string_view text)
 {
-    return Iconv<std::string>("WINDOWS-1251", "UTF-16LE", AsBytes(text), sizeof(char16_t),
+    thread_local Converter converter("WINDOWS-1251", "UTF-16LE");
+    return Iconv<std::string>(converter, AsBytes(text), sizeof(char16_t),
                               std::string(1, kUnmappable));
 }
 
 std::u16string DecodeWindows1251(std::string_view bytes)
 {
-    return Iconv<std::u16string>("UTF-16LE", "WINDOWS-1251", bytes, 1,
-                                 std::u16string(1, kReplacement));
+    thread_local Converter converter("UTF-16LE", "WINDOWS-1251");
+    return Iconv<std::u16string>(converter, bytes, 1, std::u16string(1, kReplacement));
 }
 
 std::string ToUtf8(std::u16string_view text)
 {
-    return Iconv<std::string>("UTF-8", "UTF-16LE", AsBytes(text), sizeof(char16_t),
+    thread_local Converter converter("UTF-8", "UTF-16LE");
+    return Iconv<std::string>(converter, AsBytes(text), sizeof(char16_t),
                               std::string("\xEF\xBF\xBD"));
 }
 
 std::u16string FromUtf8(std::string_view text)
 {
-    return Iconv<std::u16string>("UTF-16LE", "UTF-8", text, 1, std::u16string(1, kReplacement));
+    thread_local Converter converter("UTF-16LE", "UTF-8");
+    return Iconv<std::u16string>(converter, text, 1, std::u16string(1, kReplacement));
 }
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "application/codepage.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 namespace {
@@ -65,7 +67,8 @@ public:
         }
         text_ += key;
         text_ += u'=';
-        text_ += value;
+        // A value that broke its line could forge keys and sections of its own.
+        text_ += SingleLineValue(value);
         text_ += u"\r\n";
     }
 
@@ -77,6 +80,15 @@ private:
 };
 
 } // namespace
+
+std::u16string SingleLineValue(std::u16string_view text)
+{
+    std::u16string line(text);
+    std::replace_if(
+        line.begin(), line.end(), [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); },
+        u' ');
+    return line;
+}
 
 std::string FormatFileKey(const FileKey& key)
 {

@@ -13,8 +13,12 @@ namespace tarvelin {
 // "k0 k1 ... k7" with every word as a signed 32-bit decimal.
 std::string FormatFileKey(const FileKey& key);
 
+// `text` as one line: every control character (C0, DEL, C1), line breaks included, becomes a blank,
+// so that a value can never start a line of its own.
+std::u16string SingleLineValue(std::u16string_view text);
+
 // The plain application text: INI sections and keys in their fixed order, CR LF line ends,
-// values exactly as they stand in the record, EndOfFile last.
+// values as they stand in the record but on a single line each, EndOfFile last.
 std::u16string BuildApplicationText(const ApplicationRecord& record, std::int64_t userScore,
                                     const FileKey& key);
 

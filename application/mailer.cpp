@@ -112,15 +112,10 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path)
     return bytes;
 }
 
-// "smtp://host:port", or nothing when the host would change the meaning of the URL.
+// "smtp://host:port", or nothing when the host is not one the settings would accept.
 std::optional<std::string> SmtpUrl(std::string_view host, int port)
 {
-    const bool unusable = host.empty() || std::any_of(host.begin(), host.end(), [](char c) {
-                              const auto byte = static_cast<unsigned char>(c);
-                              return byte <= 0x20 || byte == 0x7F ||
-                                     std::string_view("/?#@\\[]").find(c) != std::string_view::npos;
-                          });
-    if (unusable) {
+    if (!IsUsableMailHost(host)) {
         return std::nullopt;
     }
     const bool ipv6 = host.find(':') != std::string_view::npos;
@@ -413,17 +408,6 @@ std::string AttachmentDisposition(std::u16string_view fileName)
         return "attachment; filename=\"" + AsciiOf(fileName) + "\"";
     }
     return "attachment; filename*=UTF-8''" + PercentEncodeUtf8(fileName);
-}
-
-bool IsPlainMailAddress(std::string_view address)
-{
-    static constexpr std::string_view kSpecials = "<>\"(),;:\\[]";
-    const bool plainCharacters = std::all_of(address.begin(), address.end(), [](char c) {
-        return c > 0x20 && c < 0x7F && kSpecials.find(c) == std::string_view::npos;
-    });
-    const auto at = address.find('@');
-    return plainCharacters && at != std::string_view::npos && at > 0 && at == address.rfind('@') &&
-           at + 1 < address.size();
 }
 
 MailOutcome SendApplicationMail(const MailSettings& settings, std::u16string_view pid,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/mailaddress.h"
 #include "application/settings.h"
 
 #include <chrono>
@@ -45,9 +46,5 @@ std::string NewMessageIdPart();
 // Content-Disposition of the attachment: a quoted filename when it is printable ASCII, else the
 // RFC 2231 form in UTF-8, which keeps every character of the name.
 std::string AttachmentDisposition(std::u16string_view fileName);
-
-// True when `address` can stand in a header and an SMTP command: no blanks, controls, angle
-// brackets or quotes, one '@' with text on both sides.
-bool IsPlainMailAddress(std::string_view address);
 
 } // namespace tarvelin

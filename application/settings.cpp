@@ -1,6 +1,6 @@
 #include "application/settings.h"
 
-#include "application/initext.h"
+#include "application/mailaddress.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
+#include <string_view>
 
 namespace tarvelin {
 
@@ -57,7 +60,8 @@ template <typename Int> bool ParseInteger(const std::string& text, Int& out)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (begin != end && *begin == '+') {
+    // from_chars takes no '+', and a '+' must not hide a '-' behind it.
+    if (end - begin >= 2 && *begin == '+' && std::isdigit(static_cast<unsigned char>(begin[1]))) {
         ++begin;
     }
     const auto result = std::from_chars(begin, end, out);
@@ -76,22 +80,18 @@ long ParseRange(const std::string& text, const std::string& name, long low, long
 
 std::string ParseAddress(const std::string& text, const std::string& name)
 {
-    const bool plain = std::none_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isspace(c) || c == '<' || c == '>' || c == '"' || c == ',' || c < 0x20;
-    });
-    if (text.empty() || !plain || text.find('@') == std::string::npos) {
-        Invalid(name, "expected a mail address, found \"" + text + "\"");
+    if (!IsPlainMailAddress(text)) {
+        Invalid(name, "expected a mail address such as name@example.org, found \"" + text + "\"");
     }
     return text;
 }
 
 std::string ParseHost(const std::string& text, const std::string& name)
 {
-    const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-    });
-    if (text.empty() || !plain) {
-        Invalid(name, "expected a host name or address, found \"" + text + "\"");
+    if (!IsUsableMailHost(text)) {
+        Invalid(name, "expected a host name or an IP address without brackets or port (the port "
+                      "is [Mail] Port), found \"" +
+                          text + "\"");
     }
     return text;
 }
@@ -157,6 +157,66 @@ const std::map<std::string, Apply>& KnownSettings()
     return known;
 }
 
+constexpr const char* kConfigVariable = "TARVELIN_CONFIG";
+
+bool NamedByEnvironment()
+{
+    const char* named = std::getenv(kConfigVariable);
+    return named != nullptr && *named != '\0';
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Takes the lines of a settings file one by one; every line must be blank, a comment, a section
+// met for the first time or a known setting met for the first time in its section.
+class SettingsReader
+{
+public:
+    explicit SettingsReader(Settings& settings) : settings_(settings) {}
+
+    void Read(const std::string& line)
+    {
+        if (line.empty() || line.front() == ';' || line.front() == '#') {
+            return;
+        }
+        if (line.front() == '[') {
+            OpenSection(line);
+            return;
+        }
+        const std::size_t equals = line.find('=');
+        const std::string key = Trim(std::string_view(line).substr(0, equals));
+        const std::string name = "[" + section_ + "] " + key;
+        if (equals == std::string::npos) {
+            throw SettingsError("The setting " + name + " has no \"=\": expected name=value.");
+        }
+        const std::string id = Lower(section_) + "/" + Lower(key);
+        const auto known = KnownSettings().find(id);
+        if (known == KnownSettings().end()) {
+            throw SettingsError("The setting " + name + " is unknown.");
+        }
+        if (!seen_.insert(id).second) {
+            throw SettingsError("The setting " + name + " is given twice.");
+        }
+        known->second(settings_, SettingValue(std::string_view(line).substr(equals + 1)), name);
+    }
+
+private:
+    void OpenSection(const std::string& line)
+    {
+        if (line.size() < 2 || line.back() != ']') {
+            throw SettingsError("The section header " + line + " does not end with \"]\".");
+        }
+        section_ = Trim(std::string_view(line).substr(1, line.size() - 2));
+        if (!seen_.insert("[" + Lower(section_) + "]").second) {
+            throw SettingsError("The section [" + section_ + "] is given twice.");
+        }
+    }
+
+    Settings& settings_;
+    std::string section_;
+    std::set<std::string> seen_; // lower-case "section/key" and "[section]"
+};
+
 } // namespace
 
 FileKey Settings::DefaultFileKey()
@@ -189,24 +249,34 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName)
 
 Settings ParseSettings(const std::string& iniText)
 {
+    std::string_view text = iniText;
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     Settings settings;
-    for (const IniEntry& entry : ParseIni(iniText)) {
-        const std::string section = Trim(entry.section);
-        const std::string key = Trim(entry.key);
-        const std::string name = "[" + section + "] " += key;
-        const auto known = KnownSettings().find(Lower(section) + "/" + Lower(key));
-        if (known == KnownSettings().end()) {
-            throw SettingsError("The setting " + name + " is unknown.");
+    SettingsReader reader(settings);
+    int number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
         }
-        known->second(settings, SettingValue(entry.value), name);
+        ++number;
+        try {
+            reader.Read(Trim(line));
+        } catch (const SettingsError& error) {
+            throw SettingsError("Line " + std::to_string(number) + ": " + error.what());
+        }
     }
     return settings;
 }
 
 std::filesystem::path SettingsPath(const std::filesystem::path& exeDir)
 {
-    if (const char* named = std::getenv("TARVELIN_CONFIG"); named != nullptr && *named != '\0') {
-        return std::filesystem::path(named);
+    if (NamedByEnvironment()) {
+        return std::filesystem::path(std::getenv(kConfigVariable));
     }
     return exeDir / "tarvelin.ini";
 }
@@ -214,15 +284,29 @@ std::filesystem::path SettingsPath(const std::filesystem::path& exeDir)
 Settings LoadSettings(const std::filesystem::path& path)
 {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::exists(path, error) && !error) {
         return Settings{};
     }
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) {
+    std::string text;
+    if (file && std::filesystem::is_regular_file(path, error)) {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (!file || file.bad() || !std::filesystem::is_regular_file(path, error)) {
         throw SettingsError("The settings file " + path.string() + " cannot be read.");
     }
-    return ParseSettings(text.str());
+    return ParseSettings(text);
+}
+
+Settings LoadProgramSettings(const std::filesystem::path& exeDir)
+{
+    const std::filesystem::path path = SettingsPath(exeDir);
+    std::error_code error;
+    if (NamedByEnvironment() && !std::filesystem::exists(path, error)) {
+        throw SettingsError("The settings file " + path.string() +
+                            " that TARVELIN_CONFIG names does not exist.");
+    }
+    return LoadSettings(path);
 }
 
 } // namespace tarvelin

@@ -44,14 +44,21 @@ public:
 // Throws SettingsError naming `settingName` on anything else.
 FileKey ParseFileKey(const std::string& text, const std::string& settingName);
 
-// Reads settings from INI text (UTF-8). Missing sections and keys keep their defaults.
+// Reads settings from INI text (UTF-8, a byte-order mark and indented lines allowed). Missing
+// sections and keys keep their defaults. Throws SettingsError naming the line and the setting for
+// a line that is no comment, section or known setting, a repeated section or setting, or an
+// invalid value.
 Settings ParseSettings(const std::string& iniText);
 
 // The file that holds the settings: $TARVELIN_CONFIG when set, else tarvelin.ini in `exeDir`.
 std::filesystem::path SettingsPath(const std::filesystem::path& exeDir);
 
-// Loads the settings file; a missing file gives the defaults. Throws SettingsError when the file
-// exists but cannot be read or holds an invalid value.
+// Loads the settings file; a missing file gives the defaults, an empty one too. Throws
+// SettingsError when the file exists but cannot be read or holds an invalid line.
 Settings LoadSettings(const std::filesystem::path& path);
+
+// The program's settings: the file $TARVELIN_CONFIG names, which must exist, or else
+// tarvelin.ini in `exeDir`, whose absence gives the defaults.
+Settings LoadProgramSettings(const std::filesystem::path& exeDir);
 
 } // namespace tarvelin

@@ -1,24 +1,28 @@
 #include "applicationfile.h"
 
 #include "application/codepage.h"
+#include "filenames.h"
+#include "findings.h"
 #include "sysinfo/fingerprint.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace tarvelin {
 
 namespace {
 
 // An application file holds a few kilobytes; anything far larger is some other file.
-constexpr qint64 kMaxFileSize = 1 << 20;
+constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 constexpr std::string_view kFirstLine = "[General]\r\n";
 
 ApplicationFile Failed(std::string why)
 {
-    return {std::move(why), {}};
+    return {std::move(why), {}, {}};
 }
 
 // Every application text starts with the General header; a cut text only has to agree as far as
@@ -29,22 +33,32 @@ bool StartsLikeApplicationText(std::string_view deciphered)
     return deciphered.substr(0, length) == kFirstLine.substr(0, length);
 }
 
-std::optional<std::string> UnreadableReason(const QFileInfo& info)
+std::optional<std::string> SizeProblem(std::uintmax_t size)
 {
-    if (!info.exists()) {
-        return "cannot be read: no such file";
-    }
-    if (info.isDir()) {
-        return "cannot be read: it is a directory";
-    }
-    if (!info.isFile()) {
-        return "cannot be read: not a regular file";
-    }
-    if (info.size() > kMaxFileSize) {
-        return "not an application file: " + std::to_string(info.size()) +
-               " bytes is far too large";
+    if (size > kMaxFileSize) {
+        return "not an application file: " + std::to_string(size) + " bytes is far too large";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "cannot be read: no such file";
+    }
+    if (error) {
+        return "cannot be read: " + error.message();
+    }
+    if (std::filesystem::is_directory(status)) {
+        return "cannot be read: it is a directory";
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        return "cannot be read: not a regular file";
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? std::nullopt : SizeProblem(size);
 }
 
 std::string IncompleteProblem(const RecoveredText& text)
@@ -82,20 +96,33 @@ std::optional<std::string> KeyProblem(const std::vector<IniEntry>& entries, cons
 
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key)
 {
-    if (const auto reason = UnreadableReason(QFileInfo(fileName))) {
+    return ReadApplicationFile(FilePath(fileName), key);
+}
+
+ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const FileKey& key)
+{
+    if (const auto reason = UnreadableReason(path)) {
         return Failed(*reason);
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Failed("cannot be read: " + file.errorString().toStdString());
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return Failed("cannot be read: " + std::generic_category().message(errno));
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return Failed("cannot be read: " + file.errorString().toStdString());
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) {
+        return Failed("cannot be read: " + std::generic_category().message(errno));
+    }
+    return ReadApplicationBytes(bytes, key);
+}
+
+ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
+{
+    if (const auto tooLarge = SizeProblem(bytes.size())) {
+        return Failed(*tooLarge);
     }
     std::string deciphered;
     try {
-        deciphered = DecipherApplicationFile(bytes.toStdString(), key);
+        deciphered = DecipherApplicationFile(bytes, key);
     } catch (const std::invalid_argument& error) {
         return Failed(std::string("not an application file: ") + error.what());
     }
@@ -103,7 +130,9 @@ ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key)
         return Failed("not an application file, or enciphered with another key: it does not "
                       "begin with [General]");
     }
-    return {{}, RecoverPlainText(deciphered)};
+    RecoveredText text = RecoverPlainText(deciphered);
+    std::vector<IniEntry> entries = ParseIni(text.text);
+    return {{}, std::move(text), std::move(entries)};
 }
 
 std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key)
@@ -115,16 +144,17 @@ std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey
     if (!file.text.complete) {
         problems.push_back(IncompleteProblem(file.text));
     }
-    const std::vector<IniEntry> entries = ParseIni(file.text.text);
-    for (const auto& problem : {FingerprintProblem(entries), KeyProblem(entries, key)}) {
+    for (const auto& problem : {FingerprintProblem(file.entries), KeyProblem(file.entries, key)}) {
         if (problem) {
             problems.push_back(*problem);
         }
     }
+    const std::vector<std::string> findings = TextFindings(file.text, file.entries);
+    problems.insert(problems.end(), findings.begin(), findings.end());
     return problems;
 }
 
-std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,
                                      std::string_view key)
 {
     const auto found = std::find_if(entries.begin(), entries.end(), [&](const IniEntry& entry) {

@@ -5,7 +5,9 @@
 #include "application/settings.h"
 
 #include <QString>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,16 +19,23 @@ struct ApplicationFile
 {
     std::string error;  // why the file gives no text at all; empty when it was deciphered
     RecoveredText text; // windows-1251 bytes, cut after the final marker line when it has one
+    std::vector<IniEntry> entries; // the text parsed once, for every check and listing
 };
 
+// Reads a file named on the command line (see FilePath), or by its path.
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key);
+ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const FileKey& key);
+
+// The same for bytes that are not in a file of their own, such as a mail attachment.
+ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key);
 
 // Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
-// fingerprint of HDDSN, an EncryptionKey other than `key`. Empty when the file is sound.
+// fingerprint of HDDSN, an EncryptionKey other than `key`, and the findings of TextFindings.
+// Empty when the file is sound.
 std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
 
 // The first value of `key` in `section`.
-std::optional<std::string> FindValue(const std::vector<IniEntry>& entries, std::string_view section,
+std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,
                                      std::string_view key);
 
 } // namespace tarvelin

@@ -16,14 +16,37 @@ constexpr ModeOption kModeOptions[] = {
     {"--fingerprint", ReaderMode::Fingerprint},
 };
 
-std::optional<ReaderMode> ModeOf(const QString& option)
+struct InputOption
 {
-    for (const ModeOption& known : kModeOptions) {
+    const char* name;
+    ReaderInput input;
+};
+
+constexpr InputOption kInputOptions[] = {
+    {"--mbox", ReaderInput::Mbox},
+    {"--maildir", ReaderInput::Maildir},
+};
+
+template <typename Value, typename Option, std::size_t Count>
+std::optional<Value> Lookup(const Option (&options)[Count], Value Option::*value,
+                            const QString& option)
+{
+    for (const Option& known : options) {
         if (option == QLatin1String(known.name)) {
-            return known.mode;
+            return known.*value;
         }
     }
     return std::nullopt;
+}
+
+std::optional<ReaderMode> ModeOf(const QString& option)
+{
+    return Lookup(kModeOptions, &ModeOption::mode, option);
+}
+
+std::optional<ReaderInput> InputOf(const QString& option)
+{
+    return Lookup(kInputOptions, &InputOption::input, option);
 }
 
 [[noreturn]] void Fail(const QString& why)
@@ -44,26 +67,42 @@ void CheckFiles(const ReaderCommand& command)
 {
     switch (command.mode) {
     case ReaderMode::Print:
-        if (command.files.size() != 1) {
-            Fail(command.files.isEmpty() ? QStringLiteral("no file given")
-                                         : QStringLiteral("give one FILE, or several with --check "
-                                                          "or --csv"));
+        if (command.files.isEmpty()) {
+            Fail(QStringLiteral("no file given"));
+        }
+        // Every message of a mailbox is printed; of files, one at a time.
+        if (command.files.size() > 1 && command.input == ReaderInput::Files) {
+            Fail(QStringLiteral("give one FILE, or several with --check or --csv"));
         }
         return;
     case ReaderMode::Check:
     case ReaderMode::Csv:
+    case ReaderMode::Duplicates:
+    case ReaderMode::DuplicatesCsv:
         if (command.files.isEmpty()) {
             Fail(QStringLiteral("no file given"));
         }
         return;
     case ReaderMode::Fingerprint:
-        if (!command.files.isEmpty() || command.keyText) {
-            Fail(QStringLiteral("--fingerprint takes one TEXT and no files or key"));
+        if (!command.files.isEmpty() || command.keyText || command.input != ReaderInput::Files) {
+            Fail(QStringLiteral("--fingerprint takes one TEXT and no files, mailboxes or key"));
         }
         return;
     case ReaderMode::Help:
         return;
     }
+}
+
+// --duplicates lists as text, or as CSV with --csv.
+ReaderMode WithDuplicates(std::optional<ReaderMode> mode)
+{
+    if (!mode) {
+        return ReaderMode::Duplicates;
+    }
+    if (*mode != ReaderMode::Csv) {
+        Fail(QStringLiteral("--duplicates combines with --csv only"));
+    }
+    return ReaderMode::DuplicatesCsv;
 }
 
 } // namespace
@@ -72,6 +111,8 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
 {
     ReaderCommand command;
     std::optional<ReaderMode> mode;
+    std::optional<ReaderInput> input;
+    bool duplicates = false;
     bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -86,6 +127,13 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
                 Fail(QStringLiteral("--key given twice"));
             }
             command.keyText = TakeValue(arguments, i);
+        } else if (argument == u"--duplicates") {
+            duplicates = true;
+        } else if (const std::optional<ReaderInput> option = InputOf(argument)) {
+            if (input) {
+                Fail(argument + " cannot be combined with another of --mbox, --maildir");
+            }
+            input = option;
         } else if (const std::optional<ReaderMode> option = ModeOf(argument)) {
             if (mode) {
                 Fail(argument + " cannot be combined with another of --check, --csv, "
@@ -99,7 +147,8 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
             Fail("unknown option " + argument);
         }
     }
-    command.mode = mode.value_or(ReaderMode::Print);
+    command.mode = duplicates ? WithDuplicates(mode) : mode.value_or(ReaderMode::Print);
+    command.input = input.value_or(ReaderInput::Files);
     CheckFiles(command);
     return command;
 }

@@ -7,14 +7,18 @@
 
 namespace tarvelin {
 
-enum class ReaderMode { Print, Check, Csv, Fingerprint, Help };
+enum class ReaderMode { Print, Check, Csv, Fingerprint, Help, Duplicates, DuplicatesCsv };
+
+// What the arguments name: application files, mbox files or Maildir directories.
+enum class ReaderInput { Files, Mbox, Maildir };
 
 struct ReaderCommand
 {
     ReaderMode mode = ReaderMode::Print;
-    QStringList files;
+    QStringList files;              // the files, or the mailboxes `input` names
     std::optional<QString> keyText; // given with --key; otherwise the configured key is used
     QString fingerprintText;
+    ReaderInput input = ReaderInput::Files;
 };
 
 // Arguments that make no valid call; the message says what is wrong.

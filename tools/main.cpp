@@ -3,6 +3,9 @@
 #include "application/settings.h"
 #include "applicationfile.h"
 #include "commandline.h"
+#include "duplicates.h"
+#include "filenames.h"
+#include "inbox.h"
 #include "sysinfo/fingerprint.h"
 #include "textoutput.h"
 
@@ -24,6 +27,9 @@ constexpr const char* kUsage =
   tarvelin-read [--key "k0 ... k7"] FILE
   tarvelin-read [--key "k0 ... k7"] --check FILE...
   tarvelin-read [--key "k0 ... k7"] --csv FILE...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --mbox MBOX...
+  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --maildir DIR...
+  tarvelin-read [--key "k0 ... k7"] --duplicates [--csv] [--mbox | --maildir] FILE...
   tarvelin-read --fingerprint TEXT
   tarvelin-read --help
 
@@ -32,37 +38,58 @@ Reads Tarvelin application files (.bf2).
   FILE                prints the plain INI text as UTF-8, with "\n" line ends for a terminal
                       (the file itself stores CR LF). Exit 1 when the text is incomplete (no
                       final TarvelinCryKey line); what there is is printed all the same.
-  --check FILE...     one line per file: "FILE: OK" or all that is wrong with it: an
-                      incomplete text, an HWID that does not match HDDSN, an EncryptionKey
-                      other than the key used, a file that cannot be read or deciphered.
+  --check FILE...     one line per file: "FILE: OK" or every finding, each starting with its
+                      name: a file that cannot be read or deciphered, an incomplete text, an
+                      HWID that does not match HDDSN, an EncryptionKey other than the key used,
+                      a duplicate section or key, a line, section or key outside the format, a
+                      missing key, NumOfQ other than 20, ExamPassScore other than 150, a
+                      UserScore outside 150-200 or not a multiple of 10, a TestTime outside
+                      0-3600, AgeYears or GameOnceYears that disagree with their date and
+                      RegDate (or dates that cannot be read, said so), a License other than
+                      "I Agree".
   --csv FILE...       CSV (RFC 4180, UTF-8, CR LF line ends): a header, then one row per file
-                      with the file name and the General, Gamer, Personal, System and Examine
-                      values. Problems go to standard error, as --check finds them.
+                      with the file name, the General, Gamer, Personal, System and Examine
+                      values and the findings of --check. A cell that a spreadsheet would take
+                      for a formula starts with an apostrophe. Problems also go to standard
+                      error.
+  --mbox MBOX...      takes every .bf2 attachment of every message in the mbox files (read
+                      only, streamed) and prints each text under a "==> ... <==" line, or
+                      checks or lists them with --check or --csv. Each is named by its message,
+                      as MBOX#n (Date; From; Message-ID), and its attachment's name; the CSV
+                      gains the columns Message, Date, From and Message-ID. A message without
+                      a .bf2 attachment, with a broken MIME structure or an attachment that
+                      does not decode is reported as a problem; the run goes on.
+  --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
+                      the Maildir is moved, renamed or flagged.
+  --duplicates        groups the applications that share an HWID, a MAC other than
+                      "Unknown", or a PID, and lists each group with its files or messages,
+                      newest first (by the message's Date, or the file's modification time);
+                      as CSV with --csv. Problems go to standard error, as --csv finds them.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
 
-Control characters in a file's text are shown as U+FFFD, so a file cannot steer the terminal.
+Control characters in a file's text, in file and mailbox names, in a message's Date, From and
+Message-ID and in messages are shown as U+FFFD, so neither a file nor its name nor a mail can
+steer the terminal. File names need not be UTF-8.
 
 The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
 tarvelin.ini beside this program; without either, the built-in key.
 
-Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file has a problem (--check,
---csv); 2 bad arguments, an unusable settings file, or a FILE that cannot be read.
+Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file, message or mailbox has a
+finding or problem (--check, --csv, --mbox, --maildir, --duplicates); 2 bad arguments, an
+unusable settings file, or a FILE that cannot be read.
 )";
+
+// A name or message as the terminal may show it.
+std::string Shown(const QString& text)
+{
+    return SafeUtf8(text.toStdU16String());
+}
 
 void Complain(const QString& fileName, const std::string& what)
 {
-    std::cerr << "tarvelin-read: " << fileName.toStdString() << ": " << what << '\n';
-}
-
-std::string Joined(const std::vector<std::string>& parts)
-{
-    std::string joined;
-    for (const std::string& part : parts) {
-        joined += joined.empty() ? part : "; " + part;
-    }
-    return joined;
+    std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << OneLineUtf8(what) << '\n';
 }
 
 FileKey KeyToUse(const ReaderCommand& command)
@@ -71,7 +98,7 @@ FileKey KeyToUse(const ReaderCommand& command)
         return ParseFileKey(command.keyText->toStdString(), "--key");
     }
     const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
-    return LoadSettings(SettingsPath(exeDir)).fileKey;
+    return LoadProgramSettings(exeDir).fileKey;
 }
 
 int Print(const QString& fileName, const FileKey& key)
@@ -96,7 +123,8 @@ int Check(const QStringList& fileNames, const FileKey& key)
     for (const QString& fileName : fileNames) {
         const std::vector<std::string> problems =
             FileProblems(ReadApplicationFile(fileName, key), key);
-        std::cout << fileName.toStdString() << ": " << (problems.empty() ? "OK" : Joined(problems))
+        std::cout << Shown(fileName) << ": "
+                  << (problems.empty() ? std::string("OK") : OneLineUtf8(JoinFindings(problems)))
                   << '\n';
         if (!problems.empty()) {
             exitCode = kExitProblem;
@@ -111,12 +139,12 @@ int Csv(const QStringList& fileNames, const FileKey& key)
     std::cout << CsvRecord(CsvHeader());
     for (const QString& fileName : fileNames) {
         const ApplicationFile file = ReadApplicationFile(fileName, key);
-        if (file.error.empty()) {
-            std::cout << CsvRecord(CsvRow(fileName.toStdString(), ParseIni(file.text.text)));
-        }
         const std::vector<std::string> problems = FileProblems(file, key);
+        if (file.error.empty()) {
+            std::cout << CsvRecord(CsvRow(Shown(fileName), file.entries, problems));
+        }
         if (!problems.empty()) {
-            Complain(fileName, Joined(problems));
+            Complain(fileName, JoinFindings(problems));
             exitCode = kExitProblem;
         }
     }
@@ -133,8 +161,22 @@ int Fingerprint(const QString& text)
     return kExitOk;
 }
 
+int RunOnMailboxes(const ReaderCommand& command)
+{
+    using Call = bool (*)(const ReaderCommand&, const FileKey&);
+    const Call call = command.mode == ReaderMode::Check ? CheckMailboxes
+                      : command.mode == ReaderMode::Csv ? CsvMailboxes
+                                                        : PrintMailboxes;
+    return call(command, KeyToUse(command)) ? kExitOk : kExitProblem;
+}
+
 int Run(const ReaderCommand& command)
 {
+    const bool duplicates =
+        command.mode == ReaderMode::Duplicates || command.mode == ReaderMode::DuplicatesCsv;
+    if (command.input != ReaderInput::Files && !duplicates) {
+        return RunOnMailboxes(command);
+    }
     switch (command.mode) {
     case ReaderMode::Help:
         std::cout << kUsage;
@@ -147,6 +189,11 @@ int Run(const ReaderCommand& command)
         return Check(command.files, KeyToUse(command));
     case ReaderMode::Csv:
         return Csv(command.files, KeyToUse(command));
+    case ReaderMode::Duplicates:
+    case ReaderMode::DuplicatesCsv:
+        return ListDuplicates(command, KeyToUse(command), command.mode == ReaderMode::DuplicatesCsv)
+                   ? kExitOk
+                   : kExitProblem;
     }
     return kExitUnusable;
 }
@@ -157,11 +204,12 @@ int main(int argc, char* argv[])
 {
     const QCoreApplication application(argc, argv);
     try {
-        return Run(ParseReaderCommand(QCoreApplication::arguments().mid(1)));
+        return Run(ParseReaderCommand(ProgramArguments(argc, argv)));
     } catch (const UsageError& error) {
-        std::cerr << "tarvelin-read: " << error.what() << "\nTry tarvelin-read --help.\n";
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what())
+                  << "\nTry tarvelin-read --help.\n";
     } catch (const SettingsError& error) {
-        std::cerr << "tarvelin-read: " << error.what() << '\n';
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
     }
     return kExitUnusable;
 }

@@ -2,6 +2,7 @@
 
 #include "application/codepage.h"
 #include "applicationfile.h"
+#include "filenames.h"
 
 #include <algorithm>
 #include <array>
@@ -45,10 +46,25 @@ const std::vector<IniEntry>& CsvColumns()
     return columns;
 }
 
-std::string CsvField(std::string_view field)
+bool IsNegativeNumber(std::string_view field)
 {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(field);
+    return field.size() >= 2 && field.front() == '-' &&
+           std::all_of(field.begin() + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A cell starting so is a formula to a spreadsheet, which could fetch or run something.
+bool LooksLikeFormula(std::string_view field)
+{
+    return !field.empty() &&
+           std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos &&
+           !IsNegativeNumber(field);
+}
+
+std::string CsvField(std::string_view text)
+{
+    std::string field = LooksLikeFormula(text) ? "'" + std::string(text) : std::string(text);
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+        return field;
     }
     std::string quoted = "\"";
     for (const char c : field) {
@@ -67,21 +83,60 @@ std::string ReadableUtf8(std::string_view windows1251)
     return ToUtf8(Readable(DecodeWindows1251(windows1251)));
 }
 
+std::string SafeUtf8(std::u16string_view text)
+{
+    std::u16string safe(text);
+    for (std::size_t i = 0; i < safe.size(); ++i) {
+        const char16_t unit = safe[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        const bool paired =
+            high && i + 1 < safe.size() && safe[i + 1] >= 0xDC00 && safe[i + 1] <= 0xDFFF;
+        if (paired) {
+            ++i;
+        } else if (high || low || unit < 0x20 || IsControl(unit)) {
+            safe[i] = u'\uFFFD';
+        }
+    }
+    return ToUtf8(safe);
+}
+
+std::string OneLineUtf8(std::string_view bytes)
+{
+    // Most names, dates and message IDs are printable ASCII, which needs no conversion.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        return std::string(bytes);
+    }
+    return SafeUtf8(TextKeepingBytes(bytes).toStdU16String());
+}
+
+std::string JoinFindings(const std::vector<std::string>& findings)
+{
+    std::string joined;
+    for (const std::string& finding : findings) {
+        joined += joined.empty() ? finding : "; " + finding;
+    }
+    return joined;
+}
+
 std::vector<std::string> CsvHeader()
 {
     std::vector<std::string> header = {"File"};
     for (const IniEntry& column : CsvColumns()) {
         header.push_back(column.key);
     }
+    header.emplace_back("Findings");
     return header;
 }
 
-std::vector<std::string> CsvRow(std::string_view fileNameUtf8, const std::vector<IniEntry>& entries)
+std::vector<std::string> CsvRow(std::string_view fileNameUtf8, std::span<const IniEntry> entries,
+                                const std::vector<std::string>& findings)
 {
     std::vector<std::string> row = {std::string(fileNameUtf8)};
     for (const IniEntry& column : CsvColumns()) {
         row.push_back(ReadableUtf8(FindValue(entries, column.section, column.key).value_or("")));
     }
+    row.push_back(JoinFindings(findings));
     return row;
 }
 

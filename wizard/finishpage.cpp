@@ -150,11 +150,11 @@ void FinishPage::WriteApplicationFile()
 {
     GatherApplicationRecord(state_, questionnaire_);
     const QString applicationFile = applicationFilePath_();
-    std::filesystem::path plainPath = ToPath(applicationFile);
-    plainPath.replace_extension();
+    std::filesystem::path basePath = ToPath(applicationFile);
+    basePath.replace_extension();
     const std::string text =
         EncodeApplicationText(state_.record, state_.testScore, settings_.fileKey);
-    if (!tarvelin::WriteApplicationFile(plainPath, text, settings_.fileKey)) {
+    if (!tarvelin::WriteApplicationFile(basePath, text, settings_.fileKey)) {
         ShowError(panel_->window(), kWriteFailed);
     }
 }

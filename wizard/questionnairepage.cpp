@@ -1,5 +1,6 @@
 #include "wizard/questionnairepage.h"
 
+#include "application/initext.h"
 #include "wizard/agerule.h"
 #include "wizard/commentmemo.h"
 #include "wizard/gather.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QValidator>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -222,6 +224,20 @@ private:
     std::function<bool(const QKeyEvent&)> swallow_;
 };
 
+// Turns every control character into a blank as it is typed or pasted, as a Windows single-line
+// edit does: a line break must not reach the application file.
+class SingleLineValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        input = QString::fromStdU16String(SingleLineValue(input.toStdU16String()));
+        return Acceptable;
+    }
+};
+
 QWidget* MakeDropDown(QWidget* panel, const InputSpec& input)
 {
     const auto& specs = DropDowns();
@@ -232,6 +248,7 @@ QWidget* MakeDropDown(QWidget* panel, const InputSpec& input)
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setMaxLength(input.maxLength);
+    combo->setValidator(new SingleLineValidator(combo));
     for (const char* item : layout->items) {
         combo->addItem(QString::fromUtf8(item));
     }
@@ -253,6 +270,7 @@ QWidget* MakeInput(QWidget* panel, const InputSpec& layout)
     switch (layout.kind) {
     case InputKind::Edit: {
         auto* edit = new QLineEdit(panel);
+        edit->setValidator(new SingleLineValidator(edit));
         if (layout.maxLength != kNoLimit) {
             edit->setMaxLength(layout.maxLength);
         }

@@ -125,6 +125,37 @@ private slots:
                               u"EncryptionKey=0 0 0 0 0 0 0 0\r\nTarvelinCryKey=Present\r\n"));
     }
 
+    void aValueCannotBreakItsLine_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("forged section")
+            << QStringLiteral("555\r\n[Examine]\r\nUserScore=200\r\nTestTime=")
+            << QStringLiteral("555  [Examine]  UserScore=200  TestTime=");
+        QTest::newRow("bare line feed") << QStringLiteral("a\nb") << QStringLiteral("a b");
+        QTest::newRow("tab, escape, delete and C1") << QStringLiteral("a\tb\x1B[2Jc\x7F\x85"
+                                                                      "d")
+                                                    << QStringLiteral("a b [2Jc  d");
+        QTest::newRow("ordinary text")
+            << QStringLiteral("Иван «ок»") << QStringLiteral("Иван «ок»");
+    }
+
+    void aValueCannotBreakItsLine()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        ApplicationRecord record = FilledRecord();
+        record.ICQ = typed.toStdU16String();
+        record.Comment = {typed.toStdU16String()};
+        const QString text = Q(BuildApplicationText(record, 150, kKey));
+        QVERIFY2(text.contains(QStringLiteral("\r\nICQ=") + written +
+                               QStringLiteral("\r\nGameOnceDate=")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\r\n[Comment]\r\n0=") + written +
+                               QStringLiteral("\r\n[EndOfFile]\r\n")),
+                 qPrintable(text));
+    }
+
     void keyWordsPrintAsSignedDecimals_data()
     {
         QTest::addColumn<quint32>("word");

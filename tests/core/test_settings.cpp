@@ -56,45 +56,113 @@ private slots:
         QVERIFY(settings.fileKey == expected);
     }
 
-    void invalidValueNamesTheSetting_data()
+    void wrongLineNamesTheLineAndTheSetting_data()
     {
         QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("line");
         QTest::addColumn<QString>("named");
-        QTest::newRow("port zero") << QByteArray("[Mail]\nPort=0\n") << "[Mail] Port";
-        QTest::newRow("port too large") << QByteArray("[Mail]\nPort=65536\n") << "[Mail] Port";
-        QTest::newRow("port not a number") << QByteArray("[Mail]\nPort=25a\n") << "[Mail] Port";
+        QTest::newRow("port zero") << QByteArray("[Mail]\nPort=0\n") << 2 << "[Mail] Port";
+        QTest::newRow("port too large") << QByteArray("[Mail]\nPort=65536\n") << 2 << "[Mail] Port";
+        QTest::newRow("port not a number")
+            << QByteArray("[Mail]\nPort=25a\n") << 2 << "[Mail] Port";
+        QTest::newRow("port with two signs")
+            << QByteArray("[Mail]\nPort=+-1\n") << 2 << "[Mail] Port";
         QTest::newRow("seven key words")
-            << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7\n") << "[ApplicationFile] Key";
-        QTest::newRow("nine key words")
-            << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7 8 9\n") << "[ApplicationFile] Key";
+            << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7\n") << 2 << "[ApplicationFile] Key";
+        QTest::newRow("nine key words") << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7 8 9\n")
+                                        << 2 << "[ApplicationFile] Key";
         QTest::newRow("key word above 32 bits")
-            << QByteArray("[ApplicationFile]\nKey=4294967296 0 0 0 0 0 0 0\n")
+            << QByteArray("[ApplicationFile]\nKey=4294967296 0 0 0 0 0 0 0\n") << 2
             << "[ApplicationFile] Key";
         QTest::newRow("key word below 32 bits")
-            << QByteArray("[ApplicationFile]\nKey=-2147483649 0 0 0 0 0 0 0\n")
+            << QByteArray("[ApplicationFile]\nKey=-2147483649 0 0 0 0 0 0 0\n") << 2
+            << "[ApplicationFile] Key";
+        QTest::newRow("key word with two signs")
+            << QByteArray("[ApplicationFile]\nKey=+-1 0 0 0 0 0 0 0\n") << 2
             << "[ApplicationFile] Key";
         QTest::newRow("key word not a number")
-            << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7 x\n") << "[ApplicationFile] Key";
+            << QByteArray("[ApplicationFile]\nKey=1 2 3 4 5 6 7 x\n") << 2
+            << "[ApplicationFile] Key";
+        QTest::newRow("key line without equals sign")
+            << QByteArray("[ApplicationFile]\n; the key\nKey 1 2 3 4 5 6 7 8\n") << 3
+            << "[ApplicationFile] Key 1 2 3 4 5 6 7 8";
         QTest::newRow("unknown tls mode")
-            << QByteArray("[Mail]\nStartTls=maybe\n") << "[Mail] StartTls";
+            << QByteArray("[Mail]\nStartTls=maybe\n") << 2 << "[Mail] StartTls";
         QTest::newRow("address with a header break")
-            << QByteArray("[Mail]\nUser=a@b.example>, <c@d.example\n") << "[Mail] User";
-        QTest::newRow("empty host") << QByteArray("[Mail]\nHost=\n") << "[Mail] Host";
+            << QByteArray("[Mail]\nUser=a@b.example>, <c@d.example\n") << 2 << "[Mail] User";
+        QTest::newRow("address with a semicolon")
+            << QByteArray("[Mail]\nUser=a;b@c\n") << 2 << "[Mail] User";
+        QTest::newRow("address without domain")
+            << QByteArray("[Mail]\nRegistrationAddress=x@\n") << 2 << "[Mail] RegistrationAddress";
+        QTest::newRow("empty host") << QByteArray("[Mail]\nHost=\n") << 2 << "[Mail] Host";
+        QTest::newRow("host in brackets")
+            << QByteArray("[Mail]\nHost=[::1]\n") << 2 << "[Mail] Host";
+        QTest::newRow("host with port")
+            << QByteArray("[Mail]\nHost=h:2525\n") << 2 << "[Mail] Host";
         QTest::newRow("zero timeout")
-            << QByteArray("[Mail]\nConnectTimeoutMs=0\n") << "[Mail] ConnectTimeoutMs";
-        QTest::newRow("misspelt key") << QByteArray("[Mail]\nPasswrod=x\n") << "[Mail] Passwrod";
+            << QByteArray("[Mail]\nConnectTimeoutMs=0\n") << 2 << "[Mail] ConnectTimeoutMs";
+        QTest::newRow("misspelt key")
+            << QByteArray("[Mail]\nPasswrod=x\n") << 2 << "[Mail] Passwrod";
+        QTest::newRow("key given twice")
+            << QByteArray("[Mail]\nPort=25\n\nport = 26\n") << 4 << "[Mail] port";
+        QTest::newRow("section given twice")
+            << QByteArray("[Mail]\nPort=25\n[ApplicationFile]\n [Mail]\n") << 4 << "[Mail]";
+        QTest::newRow("section header not closed")
+            << QByteArray("[Mail]\nPort=25\r\n[ApplicationFile\r\n") << 3 << "[ApplicationFile";
     }
 
-    void invalidValueNamesTheSetting()
+    void wrongLineNamesTheLineAndTheSetting()
     {
         QFETCH(QByteArray, ini);
+        QFETCH(int, line);
         QFETCH(QString, named);
         try {
             ParseSettings(ini.toStdString());
             QFAIL("no error");
         } catch (const SettingsError& error) {
-            QVERIFY2(QString::fromStdString(error.what()).contains(named), error.what());
+            const QString message = QString::fromStdString(error.what());
+            QVERIFY2(message.startsWith(QStringLiteral("Line %1: ").arg(line)), error.what());
+            QVERIFY2(message.contains(named), error.what());
         }
+    }
+
+    void acceptsByteOrderMarkIndentationAndPlainHosts_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Mail]\r\nHost=mx.example\r\n") << "mx.example" << 25;
+        QTest::newRow("indented lines")
+            << QByteArray("  [Mail]\n\tHost = mx.example\n    Port=+2525\n") << "mx.example"
+            << 2525;
+        QTest::newRow("bare IPv6 address") << QByteArray("[Mail]\nHost=::1\n") << "::1" << 25;
+        QTest::newRow("IPv4 address")
+            << QByteArray("[mail]\nhost=192.0.2.7\n") << "192.0.2.7" << 25;
+    }
+
+    void acceptsByteOrderMarkIndentationAndPlainHosts()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const Settings settings = ParseSettings(ini.toStdString());
+        QCOMPARE(QString::fromStdString(settings.mail.host), host);
+        QCOMPARE(settings.mail.port, port);
+    }
+
+    void emptyFileGivesTheDefaults()
+    {
+        QTemporaryDir dir;
+        const auto path = DirPath(dir) / "tarvelin.ini";
+        std::ofstream{path};
+        QCOMPARE(LoadSettings(path).mail.host, std::string("smtp.velmora.example"));
+    }
+
+    void directoryInPlaceOfTheFileCannotBeRead()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(SettingsError, LoadSettings(DirPath(dir)));
     }
 
     void missingFileGivesTheDefaults()
@@ -115,6 +183,24 @@ private slots:
         QCOMPARE(path, named);
         QCOMPARE(LoadSettings(path).mail.port, 587);
         QCOMPARE(SettingsPath(DirPath(dir)), DirPath(dir) / "tarvelin.ini");
+    }
+
+    void environmentNamingAMissingFileIsAnError()
+    {
+        QTemporaryDir dir;
+        const auto named = DirPath(dir) / "missing.ini";
+        qputenv("TARVELIN_CONFIG", QByteArray::fromStdString(named.string()));
+        try {
+            LoadProgramSettings(DirPath(dir));
+            qunsetenv("TARVELIN_CONFIG");
+            QFAIL("no error");
+        } catch (const SettingsError& error) {
+            qunsetenv("TARVELIN_CONFIG");
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QString::fromStdString("The settings file " + named.string() +
+                                            " that TARVELIN_CONFIG names does not exist."));
+        }
+        QCOMPARE(LoadProgramSettings(DirPath(dir)).mail.port, 25);
     }
 };
 

@@ -27,6 +27,8 @@ private slots:
     void attachmentDisposition();
     void plainAddress_data();
     void plainAddress();
+    void usableHost_data();
+    void usableHost();
 };
 
 void TestMailMessage::registrationTextJoinsWithoutBlank()
@@ -176,6 +178,30 @@ void TestMailMessage::plainAddress()
     QFETCH(QString, address);
     QFETCH(bool, plain);
     QCOMPARE(IsPlainMailAddress(address.toStdString()), plain);
+}
+
+void TestMailMessage::usableHost_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("usable");
+
+    QTest::newRow("name") << "smtp.velmora.example" << true;
+    QTest::newRow("IPv4") << "192.0.2.7" << true;
+    QTest::newRow("bare IPv6") << "::1" << true;
+    QTest::newRow("IPv6 with IPv4 tail") << "::ffff:192.0.2.7" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("IPv6 in brackets") << "[::1]" << false;
+    QTest::newRow("name with port") << "h:2525" << false;
+    QTest::newRow("path") << "127.0.0.1/x" << false;
+    QTest::newRow("user info") << "evil@127.0.0.1" << false;
+    QTest::newRow("blank") << "smtp velmora" << false;
+}
+
+void TestMailMessage::usableHost()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, usable);
+    QCOMPARE(IsUsableMailHost(host.toStdString()), usable);
 }
 
 QTEST_GUILESS_MAIN(TestMailMessage)

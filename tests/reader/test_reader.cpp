@@ -3,6 +3,7 @@
 #include "application/codepage.h"
 #include "application/initext.h"
 #include "application/settings.h"
+#include "filledrecord.h"
 #include "sysinfo/fingerprint.h"
 
 #include <QDir>
@@ -27,41 +28,6 @@ struct Outcome
     QByteArray out;
     QByteArray err;
 };
-
-ApplicationRecord FilledRecord()
-{
-    ApplicationRecord r;
-    r.AppName = u"Tarvelin";
-    r.AppVer = u"1.01";
-    r.RegType = u"Personal";
-    r.RegDate = u"12.12.2026";
-    r.License = u"I Agree";
-    r.Nick = u"Sniper";
-    r.PID = u"43215";
-    r.Clan = u"VLM";
-    r.vAlias = u"Strelok";
-    r.Name = u"Иван Петров";
-    r.AgeDate = u"01.02.1990";
-    r.AgeYears = u"36";
-    r.City = u"Москва";
-    r.ForumNick = u"ivan";
-    r.Email = u"ivan@mail.example";
-    r.GameOnceDate = u"01.01.2008";
-    r.GameOnceYears = u"18";
-    r.GamerLevel = u"Ветеран";
-    r.MAC = u"00-0A-FF-10-20-3C";
-    r.HDDSN = u"0000ABCD";
-    r.HWID = u"4e9de919e01ba54b63c610214da05425";
-    r.OSName = u"Windows XP";
-    r.OSVer = u"Service Pack 3";
-    r.DetectOSName = u"Microsoft Windows XP";
-    r.DetectOSVer = u"Service Pack 3";
-    r.DetectOSBuild = u"2600";
-    r.DetectOSDate = u"13.02.2009 23:31:30";
-    r.TestTime = 75;
-    r.Comment = {u"Привет", u"", u"bye"};
-    return r;
-}
 
 QByteArray PlainText(const ApplicationRecord& record, const FileKey& key = kConfiguredKey)
 {
@@ -211,9 +177,9 @@ private slots:
 
     void printsControlCharactersAsReplacement()
     {
-        ApplicationRecord record = FilledRecord();
-        record.Nick = u"a\x1b[2Jb\rc";
-        const Outcome outcome = Run({WriteApplication(PlainText(record))});
+        const QByteArray crafted =
+            PlainText(FilledRecord()).replace("Nick=Sniper", "Nick=a\x1b[2Jb\rc");
+        const Outcome outcome = Run({WriteApplication(crafted)});
         QCOMPARE(outcome.exitCode, 0);
         QVERIFY(outcome.out.contains("\nNick=a\uFFFD[2Jb\uFFFDc\n"));
     }
@@ -275,11 +241,154 @@ private slots:
             << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
                           "HWID does not match HDDSN; EncryptionKey is missing")
             << 1;
+        // The cut line "UserScore=1" is not judged: only whole lines are.
+        QTest::newRow("stopped inside a value")
+            << whole.left(whole.indexOf("UserScore=") + 11)
+            << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
+                          "EncryptionKey is missing")
+            << 1;
         QTest::newRow("stopped before System")
             << whole.left(whole.indexOf("[System]"))
             << QByteArray("incomplete text: the final TarvelinCryKey line is missing; "
                           "HDDSN or HWID is missing; EncryptionKey is missing")
             << 1;
+    }
+
+    void checkReportsForgedAndDamagedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<QByteArray>("report");
+
+        QTest::newRow("section pasted into ICQ")
+            << QByteArray("ICQ=\r\n")
+            << QByteArray("ICQ=555\r\n[Examine]\r\nUserScore=200\r\nTestTime=\r\n")
+            << QByteArray("key outside the format: [Examine] GameOnceDate; "
+                          "key outside the format: [Examine] GameOnceYears; "
+                          "key outside the format: [Examine] GamerLevel; "
+                          "duplicate section: [Examine]; duplicate key: [Examine] TestTime; "
+                          "duplicate key: [Examine] UserScore; "
+                          "missing key: [Personal] GameOnceDate; "
+                          "missing key: [Personal] GameOnceYears; "
+                          "missing key: [Personal] GamerLevel; "
+                          "TestTime: \"\" is not a whole number");
+        QTest::newRow("duplicate key")
+            << QByteArray("UserScore=160\r\n") << QByteArray("UserScore=160\r\nUserScore=200\r\n")
+            << QByteArray("duplicate key: [Examine] UserScore");
+        QTest::newRow("key outside the format")
+            << QByteArray("UserScore=160\r\n") << QByteArray("UserScore=160\r\nBonus=1\r\n")
+            << QByteArray("key outside the format: [Examine] Bonus");
+        QTest::newRow("comment key that is no line number")
+            << QByteArray("\r\n1=\r\n") << QByteArray("\r\n01=\r\n")
+            << QByteArray("key outside the format: [Comment] 01");
+        QTest::newRow("section outside the format")
+            << QByteArray("[EndOfFile]") << QByteArray("[Extra]\r\nX=1\r\n[EndOfFile]")
+            << QByteArray("section outside the format: [Extra]");
+        QTest::newRow("line outside the format")
+            << QByteArray("[General]\r\n") << QByteArray("[General]\r\n\x1b[2J\r\n")
+            << QByteArray("line outside the format: line 2 \"\uFFFD[2J\"");
+        QTest::newRow("missing key")
+            << QByteArray("ICQ=\r\n") << QByteArray() << QByteArray("missing key: [Personal] ICQ");
+        QTest::newRow("score not a multiple of 10")
+            << QByteArray("UserScore=160") << QByteArray("UserScore=155")
+            << QByteArray("UserScore: 155 is not a multiple of 10");
+        QTest::newRow("score above 200")
+            << QByteArray("UserScore=160") << QByteArray("UserScore=210")
+            << QByteArray("UserScore: 210 lies outside 150-200");
+        QTest::newRow("score below the pass mark")
+            << QByteArray("UserScore=160") << QByteArray("UserScore=140")
+            << QByteArray("UserScore: 140 lies outside 150-200");
+        QTest::newRow("score with a plus sign")
+            << QByteArray("UserScore=160") << QByteArray("UserScore=+160")
+            << QByteArray("UserScore: \"+160\" is not a whole number");
+        QTest::newRow("21 questions") << QByteArray("NumOfQ=20") << QByteArray("NumOfQ=21")
+                                      << QByteArray("NumOfQ: 21, not 20");
+        QTest::newRow("pass mark 100")
+            << QByteArray("ExamPassScore=150") << QByteArray("ExamPassScore=100")
+            << QByteArray("ExamPassScore: 100, not 150");
+        QTest::newRow("test time above an hour")
+            << QByteArray("TestTime=75") << QByteArray("TestTime=3601")
+            << QByteArray("TestTime: 3601 lies outside 0-3600");
+        QTest::newRow("negative test time")
+            << QByteArray("TestTime=75") << QByteArray("TestTime=-1")
+            << QByteArray("TestTime: -1 lies outside 0-3600");
+        QTest::newRow("age that disagrees with the dates")
+            << QByteArray("AgeYears=36") << QByteArray("AgeYears=30")
+            << QByteArray("AgeYears: 30 disagrees with AgeDate \"01.02.1990\" and RegDate "
+                          "\"12.12.2026\"");
+        QTest::newRow("age one year off")
+            << QByteArray("AgeYears=36") << QByteArray("AgeYears=37")
+            << QByteArray("AgeYears: 37 disagrees with AgeDate \"01.02.1990\" and RegDate "
+                          "\"12.12.2026\"");
+        QTest::newRow("playing years that disagree")
+            << QByteArray("GameOnceYears=18") << QByteArray("GameOnceYears=3")
+            << QByteArray("GameOnceYears: 3 disagrees with GameOnceDate \"01.01.2008\" and "
+                          "RegDate \"12.12.2026\"");
+        QTest::newRow("birth date that is no date")
+            << QByteArray("AgeDate=01.02.1990") << QByteArray("AgeDate=yesterday")
+            << QByteArray("AgeYears: cannot be checked: AgeDate \"yesterday\" and RegDate "
+                          "\"12.12.2026\" are not dates the reader understands");
+        QTest::newRow("age that is no number")
+            << QByteArray("AgeYears=36") << QByteArray("AgeYears=36 years")
+            << QByteArray("AgeYears: \"36 years\" is not a whole number");
+        QTest::newRow("licence not agreed")
+            << QByteArray("License=I Agree") << QByteArray("License=No")
+            << QByteArray("License: \"No\", not \"I Agree\"");
+    }
+
+    // A file altered after writing: `from` in the sound text becomes `to`; no report means OK.
+    void checkReportsForgedAndDamagedFiles()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QByteArray, report);
+        QByteArray plain = PlainText(FilledRecord());
+        QVERIFY(plain.contains(from));
+        const QString path = WriteApplication(plain.replace(from, to));
+        const Outcome outcome = Run({QStringLiteral("--check"), path});
+        QCOMPARE(outcome.out, path.toUtf8() + ": " + report + "\n");
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    // The dates are in the short date format of the player's locale.
+    void checkReadsTheShortDatesOfOtherLocales_data()
+    {
+        QTest::addColumn<QString>("birth");
+        QTest::addColumn<QString>("playingSince");
+        QTest::addColumn<QString>("registered");
+        QTest::newRow("ru_RU dd.MM.yyyy") << "01.02.1990"
+                                          << "01.01.2008"
+                                          << "12.12.2026";
+        QTest::newRow("en_US M/d/yy") << "2/1/90"
+                                      << "1/1/08"
+                                      << "12/12/26";
+        QTest::newRow("de_DE dd.MM.yy") << "01.02.90"
+                                        << "01.01.08"
+                                        << "12.12.26";
+        QTest::newRow("ja_JP yyyy/MM/dd") << "1990/02/01"
+                                          << "2008/01/01"
+                                          << "2026/12/12";
+        QTest::newRow("ko_KR yy. M. d.") << "90. 2. 1."
+                                         << "08. 1. 1."
+                                         << "26. 12. 12.";
+        QTest::newRow("bg_BG d.MM.yy 'г'.")
+            << QStringLiteral("1.02.90 г.") << QStringLiteral("1.01.08 г.")
+            << QStringLiteral("12.12.26 г.");
+    }
+
+    void checkReadsTheShortDatesOfOtherLocales()
+    {
+        QFETCH(QString, birth);
+        QFETCH(QString, playingSince);
+        QFETCH(QString, registered);
+        ApplicationRecord record = FilledRecord();
+        record.AgeDate = birth.toStdU16String();
+        record.GameOnceDate = playingSince.toStdU16String();
+        record.RegDate = registered.toStdU16String();
+        const QString path = WriteApplication(PlainText(record));
+        const Outcome outcome = Run({QStringLiteral("--check"), path});
+        QCOMPARE(outcome.out, path.toUtf8() + ": OK\n");
+        QCOMPARE(outcome.exitCode, 0);
     }
 
     void checkReportsEveryProblem()
@@ -330,12 +439,12 @@ private slots:
             "Иван Петров,01.02.1990,36,Москва,ivan,ivan@mail.example,,01.01.2008,18,Ветеран,"
             "00-0A-FF-10-20-3C,0000ABCD,4e9de919e01ba54b63c610214da05425,Windows XP,"
             "Service Pack 3,Microsoft Windows XP,Service Pack 3,2600,13.02.2009 23:31:30,"
-            "20,75,150,160\r\n";
+            "20,75,150,160,\r\n";
         QCOMPARE(outcome.out,
                  "File,AppName,AppVer,RegType,RegDate,License,Nick,PID,Prefix,Clan,vAlias,Name,"
                  "AgeDate,AgeYears,City,ForumNick,Email,ICQ,GameOnceDate,GameOnceYears,"
                  "GamerLevel,MAC,HDDSN,HWID,OSName,OSVer,DetectOSName,DetectOSVer,"
-                 "DetectOSBuild,DetectOSDate,NumOfQ,TestTime,ExamPassScore,UserScore\r\n" +
+                 "DetectOSBuild,DetectOSDate,NumOfQ,TestTime,ExamPassScore,UserScore,Findings\r\n" +
                      first.toUtf8() + "," +
                      QString::fromUtf8(values)
                          .arg(QStringLiteral("\"say \"\"hi\"\"\""), QStringLiteral("\"a,b\""))
@@ -374,6 +483,92 @@ private slots:
                                   ": cannot be read: no such file\ntarvelin-read: " + cut.toUtf8() +
                                   ": incomplete text: the final TarvelinCryKey line is missing; "
                                   "HDDSN or HWID is missing; EncryptionKey is missing\n");
+    }
+
+    void csvNeutralisesFormulas_data()
+    {
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("equals sign")
+            << "=HYPERLINK(\"http://x.example\",\"x\")"
+            << QByteArray("\"'=HYPERLINK(\"\"http://x.example\"\",\"\"x\"\")\"");
+        QTest::newRow("plus sign") << "+1" << QByteArray("'+1");
+        QTest::newRow("minus sign") << "-2+3" << QByteArray("'-2+3");
+        QTest::newRow("at sign") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+        QTest::newRow("negative number stays") << "-5" << QByteArray("-5");
+        QTest::newRow("equals sign inside") << "a=b" << QByteArray("a=b");
+    }
+
+    void csvNeutralisesFormulas()
+    {
+        QFETCH(QString, nick);
+        QFETCH(QByteArray, cell);
+        ApplicationRecord record = FilledRecord();
+        record.Nick = nick.toStdU16String();
+        const Outcome outcome = Run({QStringLiteral("--csv"), WriteApplication(PlainText(record))});
+        QVERIFY2(outcome.out.contains(",I Agree," + cell + ",43215,"), outcome.out);
+        QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void csvListsTheFindings()
+    {
+        const QString path = WriteApplication(PlainText(FilledRecord())
+                                                  .replace("UserScore=160", "UserScore=155")
+                                                  .replace("ICQ=\r\n", ""));
+        const Outcome outcome = Run({QStringLiteral("--csv"), path});
+        const QByteArray findings =
+            "missing key: [Personal] ICQ; UserScore: 155 is not a multiple of 10";
+        QVERIFY2(outcome.out.endsWith(",20,75,150,155," + findings + "\r\n"), outcome.out);
+        QCOMPARE(outcome.err, "tarvelin-read: " + path.toUtf8() + ": " + findings + "\n");
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
+    void hostileFileNamesCannotSteerTheTerminal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("title escape") << QStringLiteral("a\x1b]0;owned\x07.bf2")
+                                      << QStringLiteral("a\uFFFD]0;owned\uFFFD.bf2");
+        QTest::newRow("line break")
+            << QStringLiteral("x.bf2: OK\ny.bf2") << QStringLiteral("x.bf2: OK\uFFFDy.bf2");
+        QTest::newRow("C1 control")
+            << QStringLiteral("b\u009b2J.bf2") << QStringLiteral("b\uFFFD2J.bf2");
+    }
+
+    void hostileFileNamesCannotSteerTheTerminal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString path = PathOf(name);
+        QVERIFY(QFile::copy(WriteApplication(PlainText(FilledRecord())), path));
+        const QByteArray shownPath = PathOf(shown).toUtf8();
+
+        const Outcome check = Run({QStringLiteral("--check"), path});
+        QCOMPARE(check.out, shownPath + ": OK\n");
+        const Outcome csv = Run({QStringLiteral("--csv"), path});
+        QVERIFY2(csv.out.contains("\r\n" + shownPath + ",Tarvelin,"), csv.out);
+        QVERIFY(QFile::remove(path));
+        const Outcome missing = Run({path});
+        QCOMPARE(missing.err, "tarvelin-read: " + shownPath + ": cannot be read: no such file\n");
+    }
+
+    void readsFileNamesThatAreNotUtf8()
+    {
+        const QString sound = WriteApplication(PlainText(FilledRecord()));
+        // Bytes 0xFF 0xFE: no UTF-8 at all, as a name from an old code page can be.
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("name=\"$(printf '%s/\\377\\376.bf2' \"$1\")\" && "
+                                      "cp \"$2\" \"$name\" && \"$0\" --check \"$name\"; status=$?; "
+                                      "rm -f \"$name\"; exit $status"),
+                       ReaderPath(), dir_.path(), sound});
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.readAllStandardOutput(), dir_.path().toUtf8() + "/\uFFFD\uFFFD.bf2: OK\n");
+        QCOMPARE(process.exitCode(), 0);
     }
 
     void fingerprintOfText_data()
@@ -436,14 +631,24 @@ private slots:
         QVERIFY(otherKey.err.contains("not an application file, or enciphered with another key"));
     }
 
-    void builtInKeyWithoutSettingsFile()
+    void builtInKeyWithEmptySettingsFile()
     {
         const FileKey builtIn = Settings::DefaultFileKey();
         const QString path = WriteApplication(PlainText(FilledRecord(), builtIn), builtIn);
-        const Outcome outcome =
-            Run({QStringLiteral("--check"), path}, PathOf(QStringLiteral("absent.ini")));
+        const Outcome outcome = Run({QStringLiteral("--check"), path}, WriteFile({}));
         QCOMPARE(outcome.out, path.toUtf8() + ": OK\n");
         QCOMPARE(outcome.exitCode, 0);
+    }
+
+    void settingsFileNamedButMissingStopsWithExit2()
+    {
+        const QString path = WriteApplication(PlainText(FilledRecord()));
+        const QString absent = PathOf(QStringLiteral("absent.ini"));
+        const Outcome outcome = Run({QStringLiteral("--check"), path}, absent);
+        QCOMPARE(outcome.exitCode, 2);
+        QCOMPARE(outcome.out, QByteArray());
+        QCOMPARE(outcome.err, "tarvelin-read: The settings file " + absent.toUtf8() +
+                                  " that TARVELIN_CONFIG names does not exist.\n");
     }
 
     void keyOptionOverridesConfiguredKey_data()
@@ -481,9 +686,14 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("settings key of three words")
             << QByteArray("[ApplicationFile]\nKey=1 2 3\n") << QStringList{}
-            << QByteArray("The setting [ApplicationFile] Key is invalid");
+            << QByteArray("Line 2: The setting [ApplicationFile] Key is invalid");
         QTest::newRow("unknown setting") << QByteArray("[Mail]\nPrt=25\n") << QStringList{}
-                                         << QByteArray("The setting [Mail] Prt is unknown");
+                                         << QByteArray("Line 2: The setting [Mail] Prt is unknown");
+        QTest::newRow("setting with an escape sequence")
+            << QByteArray("[Mail]\nHost=\x1b]0;owned\x07\n") << QStringList{}
+            << QByteArray("Line 2: The setting [Mail] Host is invalid: expected a host name or an "
+                          "IP address without brackets or port (the port is [Mail] Port), found "
+                          "\"\uFFFD]0;owned\uFFFD\".\n");
         QTest::newRow("--key word out of range")
             << ConfigText(kConfiguredKey) << QStringList{"--key", "1 2 3 4 5 6 7 4294967296"}
             << QByteArray("The setting --key is invalid");

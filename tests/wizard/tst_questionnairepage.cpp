@@ -86,6 +86,9 @@ private slots:
     void pastedProfileId_data();
     void pastedProfileId();
     void keyPressHandlerClearsNonDigits();
+    void singleLineInputsBlankControlCharacters_data();
+    void singleLineInputsBlankControlCharacters();
+    void pastedLineBreaksCannotForgeTheRecord();
 
     void memoKeepsItsLimitWhenTyping();
     void memoKeepsItsLimitWhenPasting_data();
@@ -583,6 +586,45 @@ void TestQuestionnairePage::keyPressHandlerClearsNonDigits()
     QChar digit(QLatin1Char('7'));
     page->PIDEdKeyPress(digit);
     QCOMPARE(digit, QChar(QLatin1Char('7')));
+}
+
+void TestQuestionnairePage::singleLineInputsBlankControlCharacters_data()
+{
+    QTest::addColumn<QString>("input");
+    for (const char* name : {"PrefixEd", "gNickEd", "ClanEd", "fNickEd", "AliasEd", "NameEd",
+                             "CityEd", "EmailEd", "ICQEd", "GamerLevel", "OSEd", "OSVerEd"}) {
+        QTest::newRow(name) << QString::fromUtf8(name);
+    }
+}
+
+void TestQuestionnairePage::singleLineInputsBlankControlCharacters()
+{
+    QFETCH(QString, input);
+    auto* edit = panel->findChild<QLineEdit*>(input);
+    if (auto* combo = panel->findChild<QComboBox*>(input)) {
+        edit = combo->lineEdit();
+    }
+    QVERIFY(edit != nullptr);
+    edit->clear();
+    QApplication::clipboard()->setText(QStringLiteral("1\r\n2\t3"));
+    edit->paste();
+    QCOMPARE(edit->text(), QStringLiteral("1  2 3"));
+    edit->clear();
+    edit->insert(QStringLiteral("a\x1b"
+                                "b\u0085"));
+    QCOMPARE(edit->text(), QStringLiteral("a b "));
+}
+
+void TestQuestionnairePage::pastedLineBreaksCannotForgeTheRecord()
+{
+    FillRequired(QStringLiteral("Sniper"), QStringLiteral("43215"), QStringLiteral("Иван"));
+    auto* icq = Find<QLineEdit>("ICQEd");
+    QApplication::clipboard()->setText(
+        QStringLiteral("555\r\n[Examine]\r\nUserScore=200\r\nTestTime="));
+    icq->paste();
+    page->Next3Click();
+    QCOMPARE(QString::fromStdU16String(state->record.ICQ),
+             QStringLiteral("555  [Examine]  UserScore=200  TestTime="));
 }
 
 void TestQuestionnairePage::memoKeepsItsLimitWhenTyping()

@@ -72,6 +72,16 @@ void CheckApplicationFile(const fs::path& dir)
         RecoverPlainText(DecipherApplicationFile(ReadFile(EncipheredPath(plainPath)), kKey));
     checks::True(recovered.complete, "complete text");
     checks::True(recovered.text == plain, "the text comes back byte for byte");
+    record.Name = u"Пётр";
+    const std::string second = EncodeApplicationText(record, 150, kKey);
+    checks::True(WriteApplicationFile(plainPath, second, kKey), "written over the first");
+    checks::True(
+        RecoverPlainText(DecipherApplicationFile(ReadFile(EncipheredPath(plainPath)), kKey)).text ==
+            second,
+        "the second text replaced the first");
+    checks::Equal(
+        static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator())), 1,
+        "no temporary file left");
 }
 
 void CheckCopy(const fs::path& dir)

@@ -1,0 +1,659 @@
+// Runs the built tarvelin-read on an mbox and a Maildir written here from messages that the
+// program's own mailer sent to the local SMTP test server.
+#include "application/cipher.h"
+#include "application/initext.h"
+#include "application/mailer.h"
+#include "application/settings.h"
+#include "filledrecord.h"
+#include "smtppeer.h"
+#include "sysinfo/fingerprint.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvelin;
+
+namespace {
+
+const FileKey kKey{0x11111111u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
+                   0x01020304u, 0xA5A5A5A5u, 0x00000000u, 0xCAFEBABEu};
+const FileKey kOtherKey{1, 2, 3, 4, 5, 6, 7, 0x89ABCDEFu};
+const QByteArray kFrom = "Tarvelin <tarvelin@velmora.example>";
+const QByteArray kMboxSeparator = "From tarvelin@velmora.example Thu Mar  5 07:08:09 2026\n";
+
+struct Applicant
+{
+    const char16_t* nick;
+    const char16_t* pid;
+    const char16_t* mac;
+    const char16_t* serial;
+};
+
+std::u16string Fingerprint(std::u16string_view serial)
+{
+    const std::string hex = ComputeFingerprint(serial);
+    return {hex.begin(), hex.end()};
+}
+
+// A sound record of the applicant, its HWID the fingerprint of its serial as the wizard writes it.
+ApplicationRecord RecordOf(const Applicant& applicant)
+{
+    ApplicationRecord record = FilledRecord();
+    record.Nick = applicant.nick;
+    record.PID = applicant.pid;
+    record.MAC = applicant.mac;
+    record.HDDSN = applicant.serial;
+    record.HWID = Fingerprint(applicant.serial);
+    return record;
+}
+
+QByteArray FileOf(const ApplicationRecord& record, const FileKey& key = kKey)
+{
+    return QByteArray::fromStdString(
+        EncipherApplicationText(EncodeApplicationText(record, 160, key), key));
+}
+
+// A sound file whose text was edited to claim a higher score before it was enciphered again.
+QByteArray ScoreForgedFileOf(const ApplicationRecord& record)
+{
+    std::string text = EncodeApplicationText(record, 160, kKey);
+    const std::string_view score = "UserScore=160\r\n";
+    text.replace(text.find(score), score.size(), "UserScore=160\r\nUserScore=200\r\n");
+    return QByteArray::fromStdString(EncipherApplicationText(text, kKey));
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+QByteArray HeaderOf(const QByteArray& message, const char* name)
+{
+    const QRegularExpression line(QStringLiteral("^%1: (.*)$").arg(QLatin1String(name)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(QString::fromLatin1(message)).captured(1).toLatin1();
+}
+
+// The message as a local delivery agent stores it: LF line ends, the Date given.
+QByteArray Delivered(const QByteArray& received, const QByteArray& date)
+{
+    QByteArray message = QByteArray(received).replace("\r\n", "\n");
+    return message.replace("Date: " + HeaderOf(message, "Date") + "\n", "Date: " + date + "\n");
+}
+
+QByteArray MboxOf(const QList<QByteArray>& messages)
+{
+    QByteArray mbox;
+    for (const QByteArray& message : messages) {
+        mbox += kMboxSeparator + message + "\n";
+    }
+    return mbox;
+}
+
+// Every file under `root` with its bytes, so that a call that moved, renamed or changed anything
+// shows.
+QByteArray Snapshot(const QString& root)
+{
+    QStringList entries;
+    if (QFileInfo(root).isFile()) {
+        return QCryptographicHash::hash(ReadAll(root), QCryptographicHash::Sha256);
+    }
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries
+            << path + QLatin1Char(' ') +
+                   QString::fromLatin1(
+                       QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
+    }
+    entries.sort();
+    return entries.join(u'\n').toUtf8();
+}
+
+struct Outcome
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QString ReaderPath()
+{
+    return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
+}
+
+// A message of the mailbox as the reader names it.
+struct Sent
+{
+    QByteArray message; // as delivered
+    QByteArray name;    // "(Date; From; Message-ID)"
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Applicant)
+
+class MailboxTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString config_;
+    QList<Sent> sent_; // sound 43215, sound Пётр77, wrong key, forged HWID, same HWID as 43215,
+                       // a second UserScore
+    int paths_ = 0;
+
+    QString NewPath(const QString& name) { return dir_.filePath(QString::number(++paths_) + name); }
+
+    QString WriteMbox(const QList<QByteArray>& messages)
+    {
+        const QString path = NewPath(QStringLiteral("inbox.mbox"));
+        WriteAll(path, MboxOf(messages));
+        return path;
+    }
+
+    // A Maildir with the first message in new/ and the others in cur/, as a mail client that has
+    // seen them leaves it.
+    QString WriteMaildir(const QList<QByteArray>& messages)
+    {
+        const QString path = NewPath(QStringLiteral("Maildir"));
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            QDir().mkpath(path + u'/' + QLatin1String(sub));
+        }
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            const QString name = QStringLiteral("17000000%1.M%1P7.host").arg(10 + i);
+            WriteAll(path + (i == 0 ? QStringLiteral("/new/") + name
+                                    : QStringLiteral("/cur/") + name + QStringLiteral(":2,S")),
+                     messages[i]);
+        }
+        return path;
+    }
+
+    // Runs `program` with the test's settings.
+    Outcome RunProgram(const QString& program, const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
+            return {};
+        }
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
+    }
+
+    // Runs the reader and fails the test when any of `mailboxes` changed.
+    Outcome Run(const QStringList& arguments, const QStringList& mailboxes)
+    {
+        QList<QByteArray> before;
+        for (const QString& mailbox : mailboxes) {
+            before << Snapshot(mailbox);
+        }
+        Outcome outcome = RunProgram(ReaderPath(), arguments + mailboxes);
+        for (qsizetype i = 0; i < mailboxes.size(); ++i) {
+            if (Snapshot(mailboxes[i]) != before[i]) {
+                qWarning("%s changed", qPrintable(mailboxes[i]));
+                outcome.exitCode = -2;
+            }
+        }
+        return outcome;
+    }
+
+    QList<QByteArray> Messages(std::initializer_list<int> which) const
+    {
+        QList<QByteArray> messages;
+        for (const int i : which) {
+            messages << sent_[i].message;
+        }
+        return messages;
+    }
+
+private slots:
+    void initTestCase();
+    void checkNamesEveryMessage_data();
+    void checkNamesEveryMessage();
+    void soundMailboxesPass_data();
+    void soundMailboxesPass();
+    void damagedMessagesAreReported_data();
+    void damagedMessagesAreReported();
+    void unreadableMailboxesAreReported_data();
+    void unreadableMailboxesAreReported();
+    void csvNamesEachMessage();
+    void printShowsEveryApplication();
+    void mailboxNamesAreShownSafely_data();
+    void mailboxNamesAreShownSafely();
+    void duplicatesGroupApplications_data();
+    void duplicatesGroupApplications();
+    void duplicatesInMailboxNewestFirst();
+    void duplicatesAsCsv();
+    void badArgumentsGetExit2_data();
+    void badArgumentsGetExit2();
+};
+
+void MailboxTest::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QVERIFY2(QFile::exists(ReaderPath()), qPrintable(ReaderPath()));
+    config_ = dir_.filePath(QStringLiteral("tarvelin.ini"));
+    WriteAll(config_,
+             "[ApplicationFile]\nKey=" + QByteArray::fromStdString(FormatFileKey(kKey)) + "\n");
+
+    SmtpPeer peer({});
+    QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+    MailSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = peer.port();
+    settings.user = "tarvelin@velmora.example";
+    settings.registrationAddress = "registration@velmora.example";
+    settings.replyToAddress = "noreply@velmora.example";
+
+    ApplicationRecord forged = RecordOf({u"Forger", u"55555", u"00-11-22-33-44-55", u"0000ABCD"});
+    forged.HWID = Fingerprint(u"1234ABCD");
+    const struct
+    {
+        const char16_t* pid;
+        QByteArray file;
+        const char* date;
+    } mails[] = {
+        {u"43215", FileOf(RecordOf({u"Sniper", u"43215", u"00-0A-FF-10-20-3C", u"0000ABCD"})),
+         "Mon, 02 Mar 2026 10:00:00 +0000"},
+        {u"Пётр77", FileOf(RecordOf({u"Пётр", u"Пётр77", u"Unknown", u"77770000"})),
+         "Tue, 03 Mar 2026 10:00:00 +0000"},
+        {u"60001", FileOf(RecordOf({u"Other", u"60001", u"Unknown", u"60001"}), kOtherKey),
+         "Wed, 04 Mar 2026 10:00:00 +0000"},
+        {u"55555", FileOf(forged), "Thu, 05 Mar 2026 10:00:00 +0000"},
+        {u"70707", FileOf(RecordOf({u"NewNick", u"70707", u"Unknown", u"0000ABCD"})),
+         "Fri, 06 Mar 2026 10:00:00 +0000"},
+        {u"80808", ScoreForgedFileOf(RecordOf({u"Scorer", u"80808", u"Unknown", u"80808080"})),
+         "Sat, 07 Mar 2026 10:00:00 +0000"},
+    };
+    for (const auto& mail : mails) {
+        QTemporaryDir files;
+        const QString path = files.filePath(QString::fromStdU16String(mail.pid) + ".bf2");
+        WriteAll(path, mail.file);
+        const MailOutcome outcome = SendApplicationMail(settings, mail.pid, path.toStdU16String());
+        QVERIFY2(outcome.sent, outcome.error.c_str());
+        const QByteArray message = Delivered(ReadAll(peer.storedMessages().last()), mail.date);
+        sent_.append({message, "(" + QByteArray(mail.date) + "; " + kFrom + "; " +
+                                   HeaderOf(message, "Message-ID") + ")"});
+    }
+}
+
+// Each row: the mailbox kind and the place of message `i` in it.
+void MailboxTest::checkNamesEveryMessage_data()
+{
+    QTest::addColumn<bool>("maildir");
+    QTest::newRow("mbox") << false;
+    QTest::newRow("Maildir") << true;
+}
+
+void MailboxTest::checkNamesEveryMessage()
+{
+    QFETCH(bool, maildir);
+    const QList<QByteArray> messages = Messages({0, 1, 2, 3});
+    const QString mailbox = maildir ? WriteMaildir(messages) : WriteMbox(messages);
+    const auto place = [&](int i) {
+        if (!maildir) {
+            return mailbox.toUtf8() + "#" + QByteArray::number(i + 1);
+        }
+        const QString name = QStringLiteral("17000000%1.M%1P7.host").arg(10 + i);
+        return (mailbox + (i == 0 ? "/new/" + name : "/cur/" + name + ":2,S")).toUtf8();
+    };
+    const Outcome outcome = Run(
+        {QStringLiteral("--check"), maildir ? QStringLiteral("--maildir") : "--mbox"}, {mailbox});
+    QCOMPARE(outcome.out,
+             place(0) + " " + sent_[0].name + " 43215.bf2: OK\n" +      //
+                 place(1) + " " + sent_[1].name + " Пётр77.bf2: OK\n" + //
+                 place(2) + " " + sent_[2].name +
+                 " 60001.bf2: not an application file, or enciphered with another key: it does "
+                 "not begin with [General]\n" +
+                 place(3) + " " + sent_[3].name + " 55555.bf2: HWID does not match HDDSN\n");
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::soundMailboxesPass_data()
+{
+    checkNamesEveryMessage_data();
+}
+
+void MailboxTest::soundMailboxesPass()
+{
+    QFETCH(bool, maildir);
+    const QList<QByteArray> messages = Messages({0, 1, 4});
+    const QStringList mailboxes = {maildir ? WriteMaildir(messages) : WriteMbox(messages),
+                                   maildir ? WriteMaildir({}) : WriteMbox({})};
+    const Outcome outcome = Run(
+        {QStringLiteral("--check"), maildir ? QStringLiteral("--maildir") : "--mbox"}, mailboxes);
+    QCOMPARE(outcome.out.count(": OK\n"), 3);
+    QCOMPARE(outcome.out.count('\n'), 3);
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void MailboxTest::damagedMessagesAreReported_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("report");
+
+    const QByteArray sound = sent_[0].message;
+    const qsizetype base64End = sound.lastIndexOf("\n--");
+    QTest::newRow("no attachment")
+        << QByteArray("From: Player <p@mail.example>\nSubject: hello\nDate: Sun, 01 Mar 2026 "
+                      "09:00:00 +0000\nMessage-ID: <x@mail.example>\n\nI forgot the file.\n")
+        << QByteArray(
+               "(Sun, 01 Mar 2026 09:00:00 +0000; Player <p@mail.example>; <x@mail.example>): "
+               "no .bf2 attachment");
+    QTest::newRow("base64 cut short")
+        << QByteArray(sound).remove(base64End - 3, 3)
+        << sent_[0].name + " 43215.bf2: the attachment's base64 is cut short";
+    QTest::newRow("base64 altered")
+        << QByteArray(sound).replace(base64End - 8, 1, "*")
+        << sent_[0].name + " 43215.bf2: the attachment's base64 holds stray characters";
+    QTest::newRow("message cut inside the attachment")
+        << sound.left(base64End - 200)
+        << sent_[0].name + " 43215.bf2: broken MIME structure: a multipart without its closing "
+                           "boundary or without parts; the attachment's base64 is cut short";
+    QTest::newRow("forged text") << sent_[5].message
+                                 << sent_[5].name +
+                                        " 80808.bf2: duplicate key: [Examine] UserScore";
+    QTest::newRow("multipart without boundary")
+        << QString::fromLatin1(sound)
+               .remove(QRegularExpression(QStringLiteral("boundary=[^\\n]*")))
+               .toLatin1()
+        << sent_[0].name + ": broken MIME structure: a multipart without a boundary; no .bf2 "
+                           "attachment";
+}
+
+// A damaged message between two sound ones is reported by name and the run goes on.
+void MailboxTest::damagedMessagesAreReported()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, report);
+    const QString mbox = WriteMbox({sent_[1].message, message, sent_[4].message});
+    const Outcome outcome = Run({QStringLiteral("--check"), QStringLiteral("--mbox")}, {mbox});
+    const QList<QByteArray> lines = outcome.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].endsWith("Пётр77.bf2: OK"), lines[0]);
+    QCOMPARE(lines[1], mbox.toUtf8() + "#2 " + report);
+    QVERIFY2(lines[2].startsWith(mbox.toUtf8() + "#3 " + sent_[4].name + " 70707.bf2: OK"),
+             lines[2]);
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::unreadableMailboxesAreReported_data()
+{
+    QTest::addColumn<bool>("maildir");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("missing mbox") << false << "missing"
+                                  << QByteArray("cannot be read: no such file");
+    QTest::newRow("directory as mbox")
+        << false << "directory" << QByteArray("cannot be read: it is a directory");
+    QTest::newRow("no mbox") << false << "text"
+                             << QByteArray("not an mbox file: it does not begin with a \"From \" "
+                                           "line");
+    QTest::newRow("missing Maildir")
+        << true << "missing" << QByteArray("not a Maildir: it has neither cur/ nor new/");
+    QTest::newRow("directory without cur and new")
+        << true << "directory" << QByteArray("not a Maildir: it has neither cur/ nor new/");
+}
+
+void MailboxTest::unreadableMailboxesAreReported()
+{
+    QFETCH(bool, maildir);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, problem);
+    const QString bad = NewPath(QStringLiteral("bad"));
+    if (kind == u"directory") {
+        QDir().mkpath(bad);
+    } else if (kind == u"text") {
+        WriteAll(bad, "Hello\nthis is no mailbox\n");
+    }
+    const QString sound =
+        maildir ? WriteMaildir({sent_[0].message}) : WriteMbox({sent_[0].message});
+    const Outcome outcome =
+        Run({QStringLiteral("--check"), maildir ? QStringLiteral("--maildir") : "--mbox", bad},
+            {sound});
+    QVERIFY2(outcome.out.startsWith(bad.toUtf8() + ": " + problem + "\n"), outcome.out);
+    QVERIFY2(outcome.out.endsWith(" 43215.bf2: OK\n"), outcome.out);
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::csvNamesEachMessage()
+{
+    const QString mbox = WriteMbox(Messages({0, 2, 3}));
+    const Outcome outcome = Run({QStringLiteral("--csv"), QStringLiteral("--mbox")}, {mbox});
+    const QList<QByteArray> rows = outcome.out.split('\n');
+    QCOMPARE(rows.size(), 4); // header, 43215, the forged 55555, nothing after the last CR LF
+    QVERIFY2(rows[0].startsWith("Message,Date,From,Message-ID,File,AppName,"), rows[0]);
+    QVERIFY2(rows[0].endsWith(",Findings\r"), rows[0]);
+    QVERIFY2(rows[1].endsWith(",20,75,150,160,\r"), rows[1]); // the Examine values, no finding
+    QVERIFY2(rows[2].endsWith(",HWID does not match HDDSN\r"), rows[2]);
+    const auto start = [&](int number, int sent) {
+        return mbox.toUtf8() + "#" + QByteArray::number(number) + ",\"" +
+               HeaderOf(sent_[sent].message, "Date") + "\"," + kFrom + "," +
+               HeaderOf(sent_[sent].message, "Message-ID") + ",";
+    };
+    QVERIFY2(rows[1].startsWith(start(1, 0) + "43215.bf2,Tarvelin,"), rows[1]);
+    QVERIFY2(rows[2].startsWith(start(3, 3) + "55555.bf2,Tarvelin,"), rows[2]);
+    QCOMPARE(outcome.err,
+             "tarvelin-read: " + mbox.toUtf8() + "#2 " + sent_[2].name +
+                 " 60001.bf2: not an application file, or enciphered with another key: it does "
+                 "not begin with [General]\ntarvelin-read: " +
+                 mbox.toUtf8() + "#3 " + sent_[3].name + " 55555.bf2: HWID does not match HDDSN\n");
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::printShowsEveryApplication()
+{
+    const QString maildir = WriteMaildir(Messages({0, 1}));
+    const Outcome outcome = Run({QStringLiteral("--maildir")}, {maildir});
+    const QList<QByteArray> parts = outcome.out.split('\n');
+    QCOMPARE(parts.first(), "==> " + maildir.toUtf8() + "/new/1700000010.M10P7.host " +
+                                sent_[0].name + " 43215.bf2 <==");
+    QVERIFY(outcome.out.contains("\n[Gamer]\nNick=Sniper\nPID=43215\n"));
+    QVERIFY(outcome.out.contains(" Пётр77.bf2 <==\n[General]\nAppName=Tarvelin\n"));
+    QVERIFY(outcome.out.contains("\n[Gamer]\nNick=Пётр\nPID=Пётр77\n"));
+    QCOMPARE(outcome.out.count("\nTarvelinCryKey=Present\n\n"), 2);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void MailboxTest::mailboxNamesAreShownSafely_data()
+{
+    QTest::addColumn<QString>("script"); // makes the mailbox in $1 from the message in $2
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("place");
+    // Bytes 0xFF 0xFE are no UTF-8 at all; ESC ] 0; ... BEL would retitle the terminal.
+    QTest::newRow("mbox named in no UTF-8")
+        << QStringLiteral("name=\"$(printf '%s/\\377\\376.mbox' \"$1\")\" && "
+                          "{ echo 'From tarvelin@velmora.example Thu Mar  5 07:08:09 2026'; "
+                          "cat \"$2\"; } > \"$name\"")
+        << QStringLiteral("--mbox") << QByteArray("/\uFFFD\uFFFD.mbox#1");
+    QTest::newRow("Maildir message named with bytes and an escape")
+        << QStringLiteral("mkdir \"$1/Maildir\" \"$1/Maildir/cur\" && name=\"$(printf "
+                          "'%s/Maildir/cur/\\377\\033]0;owned\\007:2,S' \"$1\")\" && "
+                          "cp \"$2\" \"$name\" && name=\"$1/Maildir\"")
+        << QStringLiteral("--maildir") << QByteArray("/Maildir/cur/\uFFFD\uFFFD]0;owned\uFFFD:2,S");
+}
+
+// The mailbox and its messages named on the command line or in the Maildir keep every byte and
+// reach the terminal only with the unsafe ones replaced.
+void MailboxTest::mailboxNamesAreShownSafely()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, option);
+    QFETCH(QByteArray, place);
+    const QString home = NewPath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(home));
+    const QString message = NewPath(QStringLiteral("message"));
+    WriteAll(message, sent_[0].message);
+    // Names QTemporaryDir cannot remove go with the shell that made them.
+    const Outcome outcome = RunProgram(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         script + QStringLiteral(" && \"$0\" --check $3 \"$name\"; status=$?; rm -rf \"$1\"; "
+                                 "exit $status"),
+         ReaderPath(), home, message, option});
+    QCOMPARE(outcome.out, home.toUtf8() + place + " " + sent_[0].name + " 43215.bf2: OK\n");
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void MailboxTest::duplicatesGroupApplications_data()
+{
+    QTest::addColumn<QList<Applicant>>("applicants");
+    QTest::addColumn<QByteArray>("listing"); // the groups by applicant number, newest first
+
+    const Applicant a{u"Alpha", u"11111", u"00-00-00-00-00-01", u"AAAA0001"};
+    const Applicant b{u"Bravo", u"22222", u"00-00-00-00-00-02", u"BBBB0002"};
+    const Applicant c{u"Charlie", u"33333", u"Unknown", u"CCCC0003"};
+    QTest::newRow("nothing shared") << QList<Applicant>{a, b, c} << QByteArray("none");
+    QTest::newRow("same HWID under a new nick")
+        << QList<Applicant>{a, b, {u"Alpha2", u"44444", u"00-00-00-00-00-04", u"AAAA0001"}}
+        << QByteArray("HWID " + QByteArray::fromStdString(ComputeFingerprint(u"AAAA0001")) +
+                      ": 3 1");
+    QTest::newRow("same MAC") << QList<Applicant>{{u"Delta", u"55555", b.mac, u"DDDD0004"}, a, b}
+                              << QByteArray("MAC 00-00-00-00-00-02: 3 1");
+    QTest::newRow("same PID") << QList<Applicant>{c, a, {u"Echo", c.pid, u"Unknown", u"EEEE0005"}}
+                              << QByteArray("PID 33333: 3 1");
+    QTest::newRow("Unknown MAC not grouped")
+        << QList<Applicant>{c, {u"Foxtrot", u"66666", u"Unknown", u"FFFF0006"}}
+        << QByteArray("none");
+    QTest::newRow("chained through two keys, and a second group")
+        << QList<Applicant>{a,
+                            b,
+                            {u"Golf", u"11111", u"00-00-00-00-00-07", u"GGGG0007"},
+                            {u"Hotel", u"22222", u"00-00-00-00-00-08", u"HHHH0008"},
+                            {u"India", u"99999", u"00-00-00-00-00-07", u"IIII0009"}}
+        << QByteArray("MAC 00-00-00-00-00-07; PID 11111: 5 3 1 | PID 22222: 4 2");
+}
+
+// Files with modification times one day apart, the later file the newer.
+void MailboxTest::duplicatesGroupApplications()
+{
+    QFETCH(QList<Applicant>, applicants);
+    QFETCH(QByteArray, listing);
+    QStringList files;
+    QByteArray expected;
+    for (qsizetype i = 0; i < applicants.size(); ++i) {
+        files << NewPath(QStringLiteral("applicant.bf2"));
+        WriteAll(files.last(), FileOf(RecordOf(applicants[i])));
+        QFile file(files.last());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 3, 1 + int(i)), QTime(8, 0), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+    }
+    const Outcome outcome = Run({QStringLiteral("--duplicates")}, files);
+    if (listing == "none") {
+        expected = "No applications share an HWID, a MAC or a PID.\n";
+    }
+    for (const QByteArray& group : listing == "none" ? QList<QByteArray>{} : listing.split('|')) {
+        const QList<QByteArray> sides = group.trimmed().split(':');
+        expected += (expected.isEmpty() ? "" : "\n") + QByteArray("Group ") +
+                    QByteArray::number(expected.count("Group ") + 1) + ": " + sides[0] + "\n";
+        for (const QByteArray& number : sides[1].trimmed().split(' ')) {
+            const int i = number.toInt() - 1;
+            const ApplicationRecord record = RecordOf(applicants[i]);
+            expected += "  2026-03-0" + QByteArray::number(i + 1) + " 08:00:00 UTC  " +
+                        files[i].toUtf8() + "\n    Nick " +
+                        QString::fromStdU16String(record.Nick).toUtf8() + ", PID " +
+                        QString::fromStdU16String(record.PID).toUtf8() + ", MAC " +
+                        QString::fromStdU16String(record.MAC).toUtf8() + ", HWID " +
+                        QString::fromStdU16String(record.HWID).toUtf8() + "\n";
+        }
+    }
+    QCOMPARE(outcome.out, expected);
+    QCOMPARE(outcome.err, QByteArray());
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Two mailboxes: 43215 and 70707 (same machine) in one, Пётр77 in the other.
+void MailboxTest::duplicatesInMailboxNewestFirst()
+{
+    const QString first = WriteMbox(Messages({0, 1}));
+    const QString second = WriteMbox(Messages({4}));
+    const Outcome outcome =
+        Run({QStringLiteral("--duplicates"), QStringLiteral("--mbox")}, {first, second});
+    QCOMPARE(outcome.out,
+             "Group 1: HWID " + QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD")) +
+                 "\n  2026-03-06 10:00:00 UTC  " + second.toUtf8() + "#1 " + sent_[4].name +
+                 " 70707.bf2\n    Nick NewNick, PID 70707, MAC Unknown, HWID " +
+                 QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD")) +
+                 "\n  2026-03-02 10:00:00 UTC  " + first.toUtf8() + "#1 " + sent_[0].name +
+                 " 43215.bf2\n    Nick Sniper, PID 43215, MAC 00-0A-FF-10-20-3C, HWID " +
+                 QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD")) + "\n");
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void MailboxTest::duplicatesAsCsv()
+{
+    const QString mbox = WriteMbox(Messages({0, 2, 4}));
+    const Outcome outcome =
+        Run({QStringLiteral("--duplicates"), QStringLiteral("--csv"), QStringLiteral("--mbox")},
+            {mbox});
+    const QByteArray hwid = QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD"));
+    const auto row = [&](int number, int sent, const QByteArray& time, const QByteArray& rest) {
+        return "1,HWID " + hwid + "," + time + "," + mbox.toUtf8() + "#" +
+               QByteArray::number(number) + ",\"" + HeaderOf(sent_[sent].message, "Date") + "\"," +
+               kFrom + "," + HeaderOf(sent_[sent].message, "Message-ID") + "," + rest + "," + hwid +
+               "\r\n";
+    };
+    QCOMPARE(outcome.out,
+             "Group,Shared,Time,Message,Date,From,Message-ID,File,Nick,PID,MAC,HWID\r\n" +
+                 row(3, 4, "2026-03-06 10:00:00 UTC", "70707.bf2,NewNick,70707,Unknown") +
+                 row(1, 0, "2026-03-02 10:00:00 UTC", "43215.bf2,Sniper,43215,00-0A-FF-10-20-3C"));
+    QVERIFY2(outcome.err.contains(" 60001.bf2: not an application file"), outcome.err);
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::badArgumentsGetExit2_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("--mbox without a mailbox")
+        << QStringList{"--mbox"} << QByteArray("no file given");
+    QTest::newRow("--mbox and --maildir")
+        << QStringList{"--mbox", "--maildir", "x"}
+        << QByteArray("--maildir cannot be combined with another of --mbox, --maildir");
+    QTest::newRow("--duplicates with --check")
+        << QStringList{"--duplicates", "--check", "x"}
+        << QByteArray("--duplicates combines with --csv only");
+    QTest::newRow("--duplicates without files")
+        << QStringList{"--duplicates", "--maildir"} << QByteArray("no file given");
+    QTest::newRow("--fingerprint with --mbox")
+        << QStringList{"--mbox", "--fingerprint", "0000ABCD"}
+        << QByteArray("--fingerprint takes one TEXT and no files, mailboxes or key");
+}
+
+void MailboxTest::badArgumentsGetExit2()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    const Outcome outcome = Run(arguments, {});
+    QCOMPARE(outcome.exitCode, 2);
+    QCOMPARE(outcome.out, QByteArray());
+    QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+}
+
+QTEST_GUILESS_MAIN(MailboxTest)
+#include "test_mailboxes.moc"

@@ -1,0 +1,198 @@
+#include "duplicates.h"
+
+#include "textoutput.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <numeric>
+#include <unordered_map>
+
+namespace tarvelin {
+
+namespace {
+
+struct SharedKey
+{
+    const char* name;
+    std::string Listing::*value;
+};
+
+constexpr SharedKey kSharedKeys[] = {
+    {"HWID", &Listing::hwid},
+    {"MAC", &Listing::mac},
+    {"PID", &Listing::pid},
+};
+
+// The wizard writes "Unknown" when it found no adapter: many machines share it.
+bool Identifies(const SharedKey& key, std::string_view value)
+{
+    return !value.empty() && !(key.value == &Listing::mac && value == "Unknown");
+}
+
+// Disjoint sets of listings, joined whenever two share a key.
+class Components
+{
+public:
+    explicit Components(std::size_t count) : parent_(count)
+    {
+        std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+    }
+
+    std::size_t Find(std::size_t i)
+    {
+        while (parent_[i] != i) {
+            parent_[i] = parent_[parent_[i]];
+            i = parent_[i];
+        }
+        return i;
+    }
+
+    void Join(std::size_t a, std::size_t b) { parent_[Find(a)] = Find(b); }
+
+private:
+    std::vector<std::size_t> parent_;
+};
+
+std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
+                                      const std::vector<std::size_t>& members)
+{
+    std::vector<std::string> shared;
+    for (const SharedKey& key : kSharedKeys) {
+        std::vector<std::string_view> seen;
+        for (const std::size_t member : members) {
+            const std::string& value = listings[member].*key.value;
+            if (!Identifies(key, value)) {
+                continue;
+            }
+            const std::string text = std::string(key.name) + " " + ReadableUtf8(value);
+            if (std::find(seen.begin(), seen.end(), value) != seen.end() &&
+                std::find(shared.begin(), shared.end(), text) == shared.end()) {
+                shared.push_back(text);
+            }
+            seen.push_back(value);
+        }
+    }
+    return shared;
+}
+
+std::string TimeText(std::int64_t time)
+{
+    if (time == 0) {
+        return "no date";
+    }
+    return QDateTime::fromSecsSinceEpoch(time, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+               .toStdString() +
+           " UTC";
+}
+
+std::vector<std::string> ListingFields(const Listing& listing)
+{
+    return {ReadableUtf8(listing.nick), ReadableUtf8(listing.pid), ReadableUtf8(listing.mac),
+            ReadableUtf8(listing.hwid)};
+}
+
+void PrintText(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
+{
+    if (groups.empty()) {
+        std::cout << "No applications share an HWID, a MAC or a PID.\n";
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::cout << (g == 0 ? "" : "\n") << "Group " << g + 1 << ": "
+                  << JoinFindings(groups[g].shared) << '\n';
+        for (const std::size_t member : groups[g].members) {
+            const Listing& listing = listings[member];
+            const std::vector<std::string> fields = ListingFields(listing);
+            std::cout << "  " << TimeText(listing.origin.time) << "  " << Describe(listing.origin)
+                      << "\n    Nick " << fields[0] << ", PID " << fields[1] << ", MAC "
+                      << fields[2] << ", HWID " << fields[3] << '\n';
+        }
+    }
+}
+
+void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
+{
+    std::cout << CsvRecord(
+        Concatenated(Concatenated({"Group", "Shared", "Time"}, MessageCsvHeader()),
+                     {"File", "Nick", "PID", "MAC", "HWID"}));
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (const std::size_t member : groups[g].members) {
+            const Listing& listing = listings[member];
+            const std::vector<std::string> head = {std::to_string(g + 1),
+                                                   JoinFindings(groups[g].shared),
+                                                   TimeText(listing.origin.time)};
+            std::cout << CsvRecord(
+                Concatenated(Concatenated(Concatenated(head, MessageCsvFields(listing.origin)),
+                                          {OneLineUtf8(listing.origin.file)}),
+                             ListingFields(listing)));
+        }
+    }
+}
+
+Listing ListingOf(const Application& application)
+{
+    const auto value = [&](std::string_view section, std::string_view key) {
+        return FindValue(application.file.entries, section, key).value_or("");
+    };
+    return {application.origin, value("Gamer", "Nick"), value("Gamer", "PID"),
+            value("System", "MAC"), value("System", "HWID")};
+}
+
+} // namespace
+
+std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings)
+{
+    Components components(listings.size());
+    for (const SharedKey& key : kSharedKeys) {
+        std::unordered_map<std::string_view, std::size_t> first;
+        for (std::size_t i = 0; i < listings.size(); ++i) {
+            const std::string& value = listings[i].*key.value;
+            if (!Identifies(key, value)) {
+                continue;
+            }
+            if (const auto [found, isNew] = first.emplace(value, i); !isNew) {
+                components.Join(found->second, i);
+            }
+        }
+    }
+    const auto newer = [&](std::size_t a, std::size_t b) {
+        const std::int64_t timeA = listings[a].origin.time;
+        const std::int64_t timeB = listings[b].origin.time;
+        return timeA != timeB ? timeA > timeB : a > b;
+    };
+    std::map<std::size_t, std::vector<std::size_t>> byRoot;
+    for (std::size_t i = 0; i < listings.size(); ++i) {
+        byRoot[components.Find(i)].push_back(i);
+    }
+    std::vector<DuplicateGroup> groups;
+    for (auto& [root, members] : byRoot) {
+        if (members.size() > 1) {
+            std::sort(members.begin(), members.end(), newer);
+            groups.push_back({members, SharedValues(listings, members)});
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [&](const DuplicateGroup& a, const DuplicateGroup& b) {
+        return newer(a.members.front(), b.members.front());
+    });
+    return groups;
+}
+
+bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv)
+{
+    std::vector<Listing> listings;
+    const bool sound = EveryApplication(command, key, [&](const Application& application) {
+        if (application.file.error.empty()) {
+            listings.push_back(ListingOf(application));
+        }
+        if (!application.problems.empty()) {
+            ReportProblems(application);
+        }
+    });
+    const std::vector<DuplicateGroup> groups = GroupDuplicates(listings);
+    (asCsv ? PrintCsv : PrintText)(listings, groups);
+    return sound;
+}
+
+} // namespace tarvelin

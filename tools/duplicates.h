@@ -1,0 +1,38 @@
+#pragma once
+
+#include "commandline.h"
+#include "inbox.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+// What --duplicates keeps of one application; the values are windows-1251 as in the file.
+struct Listing
+{
+    Origin origin;
+    std::string nick;
+    std::string pid;
+    std::string mac;
+    std::string hwid;
+};
+
+// Applications that share an HWID, a MAC other than "Unknown" or a PID, directly or through
+// each other.
+struct DuplicateGroup
+{
+    std::vector<std::size_t> members; // indices into the listings, newest first
+    std::vector<std::string> shared;  // "HWID <value>", "MAC <value>", "PID <value>" (UTF-8)
+};
+
+// The groups of two or more applications, the group with the newest application first. Of the
+// same time, the application read later counts as the newer.
+std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings);
+
+// --duplicates: groups the command's applications and lists them as text or CSV. True when every
+// application was sound; problems go to standard error as with --csv.
+bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv);
+
+} // namespace tarvelin

@@ -1,0 +1,208 @@
+#include "inbox.h"
+
+#include "filenames.h"
+#include "mailbox.h"
+#include "textoutput.h"
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr std::string_view kNoAttachment = "no .bf2 attachment";
+
+ApplicationFile NoText(std::string why)
+{
+    return {std::move(why), {}, {}};
+}
+
+// An application without text: its first problem stands as the file's error.
+Application Unread(Origin origin, std::vector<std::string> problems)
+{
+    ApplicationFile file = NoText(problems.front());
+    return {std::move(origin), std::move(file), std::move(problems)};
+}
+
+Origin MessageOrigin(const MailMessage& message)
+{
+    return {message.place, true, message.date, message.from, message.messageId, {}, message.time};
+}
+
+Application FromAttachment(const MailMessage& message, const MailAttachment& attachment,
+                           const FileKey& key)
+{
+    Origin origin = MessageOrigin(message);
+    origin.file = attachment.name;
+    std::vector<std::string> problems = message.problems;
+    if (!attachment.problem.empty()) {
+        problems.push_back(attachment.problem);
+        return Unread(std::move(origin), std::move(problems));
+    }
+    ApplicationFile file = ReadApplicationBytes(attachment.bytes, key);
+    for (std::string& problem : FileProblems(file, key)) {
+        problems.push_back(std::move(problem));
+    }
+    return {std::move(origin), std::move(file), std::move(problems)};
+}
+
+void VisitMessage(const MailMessage& message, const FileKey& key, const ApplicationVisitor& visit)
+{
+    if (message.attachments.empty()) {
+        std::vector<std::string> problems = message.problems;
+        problems.emplace_back(kNoAttachment);
+        visit(Unread(MessageOrigin(message), std::move(problems)));
+    }
+    for (const MailAttachment& attachment : message.attachments) {
+        visit(FromAttachment(message, attachment, key));
+    }
+}
+
+void ReadMailbox(const QString& mailbox, ReaderInput input, const FileKey& key,
+                 const ApplicationVisitor& visit)
+{
+    const auto onMessage = [&](const MailMessage& message) {
+        VisitMessage(message, key, visit);
+    };
+    const std::filesystem::path path = FilePath(mailbox);
+    const std::optional<std::string> failure =
+        input == ReaderInput::Mbox ? ReadMbox(path, onMessage) : ReadMaildir(path, onMessage);
+    if (failure) {
+        visit(Unread({PathBytes(path), false, {}, {}, {}, {}, 0}, {*failure}));
+    }
+}
+
+// Seconds since 1970; 0 when the file has no time to give.
+std::int64_t ModificationTime(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return 0;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::file_clock::to_sys(time).time_since_epoch())
+        .count();
+}
+
+void ReadFile(const QString& fileName, const FileKey& key, const ApplicationVisitor& visit)
+{
+    const std::filesystem::path path = FilePath(fileName);
+    ApplicationFile file = ReadApplicationFile(path, key);
+    std::vector<std::string> problems = FileProblems(file, key);
+    visit({{{}, false, {}, {}, {}, PathBytes(path), ModificationTime(path)},
+           std::move(file),
+           std::move(problems)});
+}
+
+std::string OrNone(std::string_view text, std::string_view none)
+{
+    return text.empty() ? std::string(none) : OneLineUtf8(text);
+}
+
+} // namespace
+
+bool EveryApplication(const ReaderCommand& command, const FileKey& key,
+                      const ApplicationVisitor& each)
+{
+    bool sound = true;
+    ReadApplications(command, key, [&](const Application& application) {
+        each(application);
+        sound = sound && application.problems.empty();
+    });
+    return sound;
+}
+
+void ReadApplications(const ReaderCommand& command, const FileKey& key,
+                      const ApplicationVisitor& visit)
+{
+    for (const QString& name : command.files) {
+        if (command.input == ReaderInput::Files) {
+            ReadFile(name, key, visit);
+        } else {
+            ReadMailbox(name, command.input, key, visit);
+        }
+    }
+}
+
+std::string Describe(const Origin& origin)
+{
+    std::string text = OneLineUtf8(origin.place);
+    if (origin.isMessage) {
+        text += " (" + OrNone(origin.date, "no Date") + "; " + OrNone(origin.from, "no From") +
+                "; " + OrNone(origin.messageId, "no Message-ID") + ")";
+    }
+    if (!origin.file.empty()) {
+        text += (text.empty() ? "" : " ") + OneLineUtf8(origin.file);
+    }
+    return text;
+}
+
+void ReportProblems(const Application& application)
+{
+    std::cerr << "tarvelin-read: " << Describe(application.origin) << ": "
+              << OneLineUtf8(JoinFindings(application.problems)) << '\n';
+}
+
+std::vector<std::string> Concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::vector<std::string> MessageCsvHeader()
+{
+    return {"Message", "Date", "From", "Message-ID"};
+}
+
+std::vector<std::string> MessageCsvFields(const Origin& origin)
+{
+    return {OneLineUtf8(origin.place), OneLineUtf8(origin.date), OneLineUtf8(origin.from),
+            OneLineUtf8(origin.messageId)};
+}
+
+bool PrintMailboxes(const ReaderCommand& command, const FileKey& key)
+{
+    return EveryApplication(command, key, [](const Application& application) {
+        if (application.file.error.empty()) {
+            std::cout << "==> " << Describe(application.origin) << " <==\n"
+                      << ReadableUtf8(application.file.text.text) << '\n';
+        }
+        if (!application.problems.empty()) {
+            std::cout << std::flush;
+            ReportProblems(application);
+        }
+    });
+}
+
+bool CheckMailboxes(const ReaderCommand& command, const FileKey& key)
+{
+    return EveryApplication(command, key, [](const Application& application) {
+        std::cout << Describe(application.origin) << ": "
+                  << (application.problems.empty()
+                          ? "OK"
+                          : OneLineUtf8(JoinFindings(application.problems)))
+                  << '\n';
+    });
+}
+
+bool CsvMailboxes(const ReaderCommand& command, const FileKey& key)
+{
+    std::cout << CsvRecord(Concatenated(MessageCsvHeader(), CsvHeader()));
+    return EveryApplication(command, key, [](const Application& application) {
+        if (application.file.error.empty()) {
+            std::cout << CsvRecord(
+                Concatenated(MessageCsvFields(application.origin),
+                             CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
+                                    application.problems)));
+        }
+        if (!application.problems.empty()) {
+            ReportProblems(application);
+        }
+    });
+}
+
+} // namespace tarvelin

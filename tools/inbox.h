@@ -1,0 +1,68 @@
+#pragma once
+
+#include "applicationfile.h"
+#include "commandline.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+// Where an application came from: a file, or an attachment of a message in a mailbox.
+struct Origin
+{
+    // Names as bytes, shown through OneLineUtf8: "<mbox>#<number>" or a Maildir file, or a
+    // mailbox that cannot be read; and, apart from the message, the file or attachment name.
+    std::string place;
+    bool isMessage = false;
+    std::string date;      // the message's Date, From and Message-ID, UTF-8
+    std::string from;      //
+    std::string messageId; //
+    std::string file;      // the file as given on the command line, or the attachment's name
+    std::int64_t time = 0; // the message's Date, or the file's modification time; 0 unknown
+};
+
+// One application as the runs see it.
+struct Application
+{
+    Origin origin;
+    ApplicationFile file; // its error is set when there is no text, also without an attachment
+    std::vector<std::string> problems; // what --check reports; empty when sound
+};
+
+using ApplicationVisitor = std::function<void(const Application&)>;
+
+// Visits the applications the command names, one at a time: each file, or each .bf2 attachment
+// of each message in its mailboxes. A message without one, with a broken MIME structure or an
+// attachment that does not decode, and a mailbox that cannot be read, each come as an
+// application with its problems, so none goes unreported.
+void ReadApplications(const ReaderCommand& command, const FileKey& key,
+                      const ApplicationVisitor& visit);
+
+// ReadApplications that also tells whether every application was sound.
+bool EveryApplication(const ReaderCommand& command, const FileKey& key,
+                      const ApplicationVisitor& each);
+
+// "tarvelin-read: <origin>: <problems>" on standard error.
+void ReportProblems(const Application& application);
+
+// The origin in one line safe for a terminal: the file, or the message (Date; From;
+// Message-ID) and the attachment's name.
+std::string Describe(const Origin& origin);
+
+std::vector<std::string> Concatenated(std::vector<std::string> first,
+                                      const std::vector<std::string>& second);
+
+// The CSV columns that name a message, and their values for an origin.
+std::vector<std::string> MessageCsvHeader();
+std::vector<std::string> MessageCsvFields(const Origin& origin);
+
+// The calls on mailboxes: print every application, check them, or list them as CSV. Each is
+// true when every application is sound.
+bool PrintMailboxes(const ReaderCommand& command, const FileKey& key);
+bool CheckMailboxes(const ReaderCommand& command, const FileKey& key);
+bool CsvMailboxes(const ReaderCommand& command, const FileKey& key);
+
+} // namespace tarvelin
