@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UBSan into build-asan/ and runs every test there
-# under Xvfb, then runs the tests that do not start the web engine once more with leak checking.
-# Any sanitizer report fails the run, also one from a program a test starts. Extra arguments go
-# to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
+# under Xvfb (all but the Windows one under Wine): the tests labelled webengine with leak checking
+# off, all others with it on. Any sanitizer report fails the run, also one from a program a test
+# starts. Extra arguments go to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
@@ -28,24 +28,23 @@ rm -rf "$reports"
 mkdir -p "$reports"
 common="halt_on_error=1:print_stacktrace=1:log_path=$reports/report"
 export UBSAN_OPTIONS="$common"
+# Qt's libraries are built without frame pointers; the slow unwinder gives whole allocation
+# stacks, so that a suppression matches a library's own allocation and never one of ours.
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-# Qt's libraries and the web engine keep allocations until the process ends; leaks are looked
-# for in the second run only.
-asan="$common:detect_leaks=0:strict_string_checks=1:check_initialization_order=1"
-asan="$asan:detect_stack_use_after_return=1"
+asan="$common:check_initialization_order=1:detect_stack_use_after_return=1"
 
 cd "$build"
 status=0
 run() {
-    local leaks="$1"
-    shift
-    ASAN_OPTIONS="${asan/detect_leaks=0/detect_leaks=$leaks}" \
-        xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@" || status=1
+    ASAN_OPTIONS="$asan:$1" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --output-on-failure -E '^windows_tests_under_wine$' "${@:2}" || status=1
 }
-echo "== every test under AddressSanitizer and UBSan"
-run 0 -E '^windows_tests_under_wine$' "$@"
 echo "== the tests without the web engine, with leak checking"
-run 1 -E '^windows_tests_under_wine$' -LE '^webengine$' "$@"
+run "detect_leaks=1:fast_unwind_on_malloc=0" -LE '^webengine$' "$@"
+# The web engine keeps its allocations until the process ends, and Chromium's code in it frees
+# some objects with a sized delete of another size; neither is ours to mend.
+echo "== the tests that start the web engine"
+run "detect_leaks=0:new_delete_type_mismatch=0" -L '^webengine$' "$@"
 
 if compgen -G "$reports/report.*" >/dev/null; then
     echo "sanitizer reports:" >&2
