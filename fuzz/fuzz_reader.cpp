@@ -30,7 +30,7 @@ public:
 
     QString Name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
 
-    void Fill(std::string_view bytes) const
+    void Fill(std::string_view bytes)
     {
         const auto size = static_cast<ssize_t>(bytes.size());
         if (ftruncate(fd_, 0) != 0 || pwrite(fd_, bytes.data(), bytes.size(), 0) != size) {
@@ -56,7 +56,7 @@ FileKey ConfiguredKey(std::string_view settingsText)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const MemoryFile file;
+    static MemoryFile file;
     const fuzz::ReaderInput input =
         fuzz::SplitReaderInput({reinterpret_cast<const char*>(data), size});
     const FileKey key = ConfiguredKey(input.settings);
