@@ -22,11 +22,12 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-# Reports go to files as well as being fatal: a test that starts a program and only looks at its
-# exit code could otherwise miss one.
+# A report stops the program with an exit status none of ours uses, so that a test that starts a
+# program fails on it too. The reports also go to files, which this script shows; UBSan's beside
+# ASan in a g++ build still go to standard error.
 rm -rf "$reports"
 mkdir -p "$reports"
-common="halt_on_error=1:print_stacktrace=1:log_path=$reports/report"
+common="halt_on_error=1:print_stacktrace=1:exitcode=99:log_path=$reports/report"
 export UBSAN_OPTIONS="$common"
 # Qt's libraries are built without frame pointers; the slow unwinder gives whole allocation
 # stacks, so that a suppression matches a library's own allocation and never one of ours.
