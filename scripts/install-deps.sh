@@ -11,6 +11,8 @@ packages=(
     python3 python3-aiosmtpd python3-pil
     fonts-wine fonts-crosextra-carlito fonts-liberation2
     clang-format
+    # the fuzzers: clang, libFuzzer and clang's sanitizer runtimes
+    clang libclang-rt-14-dev
     g++-mingw-w64-x86-64 wine64
 )
 

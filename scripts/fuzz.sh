@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for SECONDS (60 by
+# default), starting from the seeds in fuzz/seeds/. Fails on any crash, timeout or sanitizer report;
+# the input that caused it is left in build-fuzz/artifacts/. The corpus a run grows is kept in
+# build-fuzz/corpus/ for the next run. For a long run by hand, e.g.: scripts/fuzz.sh 3600 reader
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: reader settings)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(reader settings)
+fi
+
+"$root/scripts/install-deps.sh"
+werror=OFF
+if [ -n "${CI:-}" ]; then
+    werror=ON
+fi
+# Objects of clang and g++ must not mix: the fuzz build is a tree of its own.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DTARVELIN_FUZZ=ON -DTARVELIN_WERROR="$werror"
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+status=0
+for target in "${targets[@]}"; do
+    corpus="$build/corpus/$target"
+    artifacts="$build/artifacts/$target/"
+    mkdir -p "$corpus" "$artifacts"
+    echo "== fuzz_$target for ${seconds}s"
+    "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$artifacts" \
+        "$corpus" "$root/fuzz/seeds/$target" || status=1
+done
+exit "$status"
