@@ -7,40 +7,13 @@
 #include "fuzzinput.h"
 #include "textoutput.h"
 
-#include <QString>
 #include <cstdint>
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <string>
 
 using namespace tarvelin;
 
 namespace {
-
-// The reader takes file names: each input becomes the content of one in-memory file.
-class MemoryFile
-{
-public:
-    MemoryFile() : fd_(memfd_create("fuzz.bf2", 0))
-    {
-        if (fd_ < 0) {
-            std::abort();
-        }
-    }
-
-    QString Name() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
-
-    void Fill(std::string_view bytes)
-    {
-        const auto size = static_cast<ssize_t>(bytes.size());
-        if (ftruncate(fd_, 0) != 0 || pwrite(fd_, bytes.data(), bytes.size(), 0) != size) {
-            std::abort();
-        }
-    }
-
-private:
-    int fd_;
-};
 
 FileKey ConfiguredKey(std::string_view settingsText)
 {
@@ -56,20 +29,20 @@ FileKey ConfiguredKey(std::string_view settingsText)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static MemoryFile file;
     const fuzz::ReaderInput input =
         fuzz::SplitReaderInput({reinterpret_cast<const char*>(data), size});
     const FileKey key = ConfiguredKey(input.settings);
-    file.Fill(input.plain ? EncipherApplicationText(input.file, key) : std::string(input.file));
+    const std::string file =
+        input.plain ? EncipherApplicationText(input.file, key) : std::string(input.file);
 
-    const ApplicationFile read = ReadApplicationFile(file.Name(), key);
+    const ApplicationFile read = ReadApplicationBytes(file, key);
     const std::vector<std::string> problems = FileProblems(read, key);
     if (read.error.empty()) {
         // The reader prints the first problem of an incomplete text.
         if (!read.text.complete && problems.empty()) {
             std::abort();
         }
-        CsvRecord(CsvRow("fuzz.bf2", ParseIni(read.text.text)));
+        CsvRecord(CsvRow("fuzz.bf2", read.entries, problems));
         ReadableUtf8(read.text.text);
     }
     return 0;
