@@ -207,7 +207,11 @@ private:
             throw SettingsError("The section header " + line + " does not end with \"]\".");
         }
         section_ = Trim(std::string_view(line).substr(1, line.size() - 2));
-        if (!seen_.insert("[" + Lower(section_) + "]").second) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + text + "]".
+        std::string id(1, '[');
+        id += Lower(section_);
+        id += ']';
+        if (!seen_.insert(id).second) {
             throw SettingsError("The section [" + section_ + "] is given twice.");
         }
     }

@@ -1,43 +1,196 @@
 #!/usr/bin/env bash
-# Time from process start to the first painted welcome page, and resident memory then, beside a
-# bare Qt window of the same size; medians of several runs and their ratios.
-# Usage: bench/startup.sh [runs]   (builds first; runs under Xvfb when there is no display)
+# Costs of the shipped program, build/bin/tarvelin, under Xvfb with openbox, beside yardsticks in
+# the same invocation (medians of alternating runs):
+#   - spawn -> welcome page painted, and resident memory then, against a bare Qt window of the
+#     same size (bench-barewindow); both report through the program's own probe;
+#   - click on "Начать!" -> the rules document on the screen, cold (clicked as soon as the
+#     welcome page stands) and warmed (clicked after 3 s on the welcome page), seen through the
+#     X server by bench-clickwatch;
+#   - the longest stall of the event loop in the first 5 s on the welcome page (warming included);
+#   - peak resident memory of the program and its browser processes over a walk through all five
+#     pages by real input (it waits out the 180 s of reading time), against a minimal program that
+#     only shows the rules archive in a web view (bench-webviewonly, GL as Qt's documentation
+#     sets it up, and in software as the wizard renders).
+# Usage: bench/startup.sh [RUNS] [WALKS]   (defaults 7 and 1; WALKS=0 skips the walk)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-9}
+runs=${1:-7}
+walks=${2:-1}
 
-if [ -z "${DISPLAY:-}" ]; then
+if [ -z "${TARVELIN_BENCH_DISPLAY:-}" ]; then
     scripts/build.sh >/dev/null
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$runs"
+    export TARVELIN_BENCH_DISPLAY=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$runs" "$walks"
 fi
-bin=build/bin
 
-measure() {
-    local program=$1
-    for _ in $(seq "$runs"); do
-        "$bin/$program"
-    done
-}
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true' EXIT
+sleep 1
+
+bin=$PWD/build/bin
+log=$(mktemp)
+export QTWEBENGINE_DISABLE_SANDBOX=1 TARVELIN_PROBE=1
+# Both windows stand at the centre of the 1280 x 1024 screen.
+x0=135
+y0=140
 
 median() {
     sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-run() {
-    local bare wizard
-    bare=$(measure bench-barewindow)
-    wizard=$(measure bench-wizardstart)
-    local bare_ms bare_kb wizard_ms wizard_kb
-    bare_ms=$(cut -d' ' -f1 <<<"$bare" | median)
-    bare_kb=$(cut -d' ' -f2 <<<"$bare" | median)
-    wizard_ms=$(cut -d' ' -f1 <<<"$wizard" | median)
-    wizard_kb=$(cut -d' ' -f2 <<<"$wizard" | median)
-    printf 'runs: %s (medians)\n' "$runs"
-    printf '%-22s %10s %12s\n' "" "start (ms)" "memory (KiB)"
-    printf '%-22s %10s %12s\n' "bare window" "$bare_ms" "$bare_kb"
-    printf '%-22s %10s %12s\n' "wizard welcome page" "$wizard_ms" "$wizard_kb"
-    awk -v a="$wizard_ms" -v b="$bare_ms" -v c="$wizard_kb" -v d="$bare_kb" \
-        'BEGIN { printf "ratio wizard/bare: start %.2fx, memory %.2fx\n", a / b, c / d }'
+# Waits for the probe's report of an event in the log; prints "<ms> <value>".
+report() {
+    local event=$1
+    for _ in $(seq 600); do
+        if grep -q "^probe $event " "$log"; then
+            grep -m1 "^probe $event " "$log" | cut -d' ' -f3,4
+            return
+        fi
+        sleep 0.02
+    done
+    echo "no probe report '$event'" >&2
+    return 1
 }
 
-run
+start() {
+    : >"$log"
+    (cd "$bin" && exec "$@") 2>"$log" >/dev/null &
+    pid=$!
+}
+
+stop() {
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+click() {
+    xdotool mousemove "$((x0 + $1))" "$((y0 + $2))" click 1
+    sleep 0.4
+}
+
+# Resident memory of a process and its children, at its peak for each (KiB).
+peak_tree_kib() {
+    local total=0 p
+    for p in $({ echo "$1"; pgrep -f QtWebEngineProcess; } | sort -u); do
+        [ -r "/proc/$p/status" ] || continue
+        total=$((total + $(awk '/^VmHWM:/ { print $2 }' "/proc/$p/status")))
+    done
+    echo "$total"
+}
+
+startup_run() {
+    start "$@"
+    report welcome-painted
+    stop
+}
+
+click_run() {
+    local warm=$1
+    start ./tarvelin
+    report welcome-painted >/dev/null
+    if [ "$warm" = warm ]; then
+        sleep 3
+    fi
+    "$bin/bench-clickwatch" $((x0 + 930)) $((y0 + 713)) $((x0 + 604)) $((y0 + 82)) 6000 | cut -d' ' -f1
+    stop
+}
+
+stall_run() {
+    start ./tarvelin
+    report stall | cut -d' ' -f2
+    stop
+}
+
+walk_run() {
+    start ./tarvelin
+    report welcome-painted >/dev/null
+    click 930 713 # Начать!
+    sleep 183     # the reading time
+    click 938 713 # Далее
+    click 330 130
+    xdotool type --delay 20 Sniper
+    click 330 186
+    xdotool type --delay 20 43215
+    click 748 130
+    xdotool type --delay 20 Ivan
+    click 748 210
+    xdotool type --delay 20 Moscow
+    click 590 170 # the year of the birth date, twenty years back
+    for _ in $(seq 20); do xdotool key Down; done
+    click 938 713 # Далее
+    click 504 592 # Начать тест!
+    local key=BCCDAABCABCBBADDACCC answer
+    for i in $(seq 0 19); do
+        answer=${key:$i:1}
+        case $answer in
+        A) click 292 480 ;;
+        B) click 292 584 ;;
+        C) click 716 480 ;;
+        D) click 716 584 ;;
+        esac
+    done
+    click 938 713 # Далее: the finish page
+    sleep 2
+    [ -f "$bin/43215.bf2" ] || echo "the walk did not reach the finish page" >&2
+    peak_tree_kib "$pid"
+    stop
+    rm -f "$bin/43215.bf2"
+}
+
+webview_run() {
+    start ./bench-webviewonly "$bin/html/rules.mht" "$@"
+    sleep 8
+    peak_tree_kib "$pid"
+    stop
+}
+
+bare=()
+wizard=()
+cold=()
+warm=()
+stalls=()
+for _ in $(seq "$runs"); do
+    bare+=("$(startup_run ./bench-barewindow)")
+    wizard+=("$(startup_run ./tarvelin)")
+    cold+=("$(click_run cold)")
+    warm+=("$(click_run warm)")
+    stalls+=("$(stall_run)")
+done
+
+column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
+bare_ms=$(column 1 "${bare[@]}")
+bare_kib=$(column 2 "${bare[@]}")
+wizard_ms=$(column 1 "${wizard[@]}")
+wizard_kib=$(column 2 "${wizard[@]}")
+
+printf 'runs: %s (medians)\n' "$runs"
+printf '%-44s %10s %12s\n' "" "time (ms)" "memory (KiB)"
+printf '%-44s %10s %12s\n' "bare window: spawn -> painted" "$bare_ms" "$bare_kib"
+printf '%-44s %10s %12s\n' "wizard: spawn -> welcome page painted" "$wizard_ms" "$wizard_kib"
+awk -v a="$wizard_ms" -v b="$bare_ms" -v c="$wizard_kib" -v d="$bare_kib" \
+    'BEGIN { printf "ratio wizard/bare: start %.2fx (target <= 1.3x), memory %.2fx (target <= 1.3x)\n", a / b, c / d }'
+printf '%-44s %10s\n' "click -> rules document painted, cold" "$(printf '%s\n' "${cold[@]}" | median)"
+printf '%-44s %10s   (target <= 300)\n' "click -> rules document painted, warmed" "$(printf '%s\n' "${warm[@]}" | median)"
+printf '%-44s %10s   (all: %s)\n' "longest event-loop stall, welcome page" "$(printf '%s\n' "${stalls[@]}" | median)" "${stalls[*]}"
+
+if [ "$walks" -gt 0 ]; then
+    walk=()
+    gl=()
+    software=()
+    for _ in $(seq "$walks"); do
+        walk+=("$(walk_run)")
+        gl+=("$(webview_run)")
+        software+=("$(webview_run --software)")
+    done
+    walk_kib=$(printf '%s\n' "${walk[@]}" | median)
+    gl_kib=$(printf '%s\n' "${gl[@]}" | median)
+    software_kib=$(printf '%s\n' "${software[@]}" | median)
+    printf 'walks: %s (medians); peak resident memory, program and browser processes (KiB)\n' "$walks"
+    printf '%-44s %12s\n' "wizard: walk through all five pages" "$walk_kib"
+    printf '%-44s %12s\n' "web view only (GL, as documented)" "$gl_kib"
+    printf '%-44s %12s\n' "web view only (software)" "$software_kib"
+    awk -v a="$walk_kib" -v b="$gl_kib" -v c="$software_kib" \
+        'BEGIN { printf "ratio wizard/web view: %.2fx against GL, %.2fx against software (target <= 1.2x)\n", a / b, a / c }'
+fi
+rm -f "$log"
