@@ -10,6 +10,7 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -256,10 +257,36 @@ QWidget* MakeDropDown(QWidget* panel, const InputSpec& input)
     return combo;
 }
 
+// A date picker that is one stop of the tab order, as a Windows date picker is: Tab and Shift+Tab
+// leave it instead of stepping through its day, month and year, and Left and Right move between
+// those.
+class DatePicker : public QDateEdit
+{
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+        if (step == 0 || event->modifiers() != Qt::NoModifier) {
+            QDateEdit::keyPressEvent(event);
+            return;
+        }
+        setCurrentSectionIndex(std::clamp(currentSectionIndex() + step, 0, sectionCount() - 1));
+        setSelectedSection(currentSection());
+        event->accept();
+    }
+};
+
 QWidget* MakeDatePicker(QWidget* panel)
 {
-    auto* picker = new QDateEdit(panel);
+    auto* picker = new DatePicker(panel);
     picker->setCalendarPopup(true);
+    // The calendar names its months and days in Russian, whatever the system's locale.
+    picker->calendarWidget()->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
     picker->setDisplayFormat(FourDigitYearFormat(QLocale().dateFormat(QLocale::ShortFormat)));
     return picker;
 }

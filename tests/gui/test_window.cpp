@@ -1,8 +1,11 @@
+#include "app/translations.h"
 #include "windowfixture.h"
 #include "wizard/rulespage.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
 #include <QWebEnginePage>
@@ -402,6 +405,55 @@ private slots:
         fx.form->SecTimerTimer();
         QCOMPARE(fx.form->state().readingCountdown, 0);
         QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
+    }
+
+    void datePickersAreOneTabStopEachWithArrowsBetweenSections_data()
+    {
+        QTest::addColumn<QString>("picker");
+        QTest::newRow("AgeP") << QStringLiteral("AgeP");
+        QTest::newRow("OnceDateP") << QStringLiteral("OnceDateP");
+    }
+
+    void datePickersAreOneTabStopEachWithArrowsBetweenSections()
+    {
+        QFETCH(QString, picker);
+        WindowFixture fx;
+        fx.form->FormCreate();
+        fx.click("Begin1");
+        fx.readRules();
+        fx.click("Next2");
+        auto* date = fx.find<QDateEdit>(picker.toLatin1().constData());
+        date->setFocus();
+        QCOMPARE(date->currentSectionIndex(), 0);
+        QTest::keyClick(date, Qt::Key_Right);
+        QCOMPARE(date->currentSectionIndex(), 1);
+        QTest::keyClick(date, Qt::Key_Right);
+        QTest::keyClick(date, Qt::Key_Right);
+        QCOMPARE(date->currentSectionIndex(), 2);
+        QTest::keyClick(date, Qt::Key_Left);
+        QCOMPARE(date->currentSectionIndex(), 1);
+
+        QTest::keyClick(date, Qt::Key_Tab);
+        QWidget* next = fx.form->focusWidget();
+        QVERIFY2(next != date && !date->isAncestorOf(next), "Tab leaves the picker at once");
+        QTest::keyClick(next, Qt::Key_Backtab);
+        QCOMPARE(fx.form->focusWidget(), date);
+        QTest::keyClick(date, Qt::Key_Backtab);
+        QVERIFY2(fx.form->focusWidget() != date, "Shift+Tab leaves it at once too");
+    }
+
+    void qtTextsAreRussianWhateverTheLocale()
+    {
+        InstallQtTranslations();
+        QLineEdit edit;
+        const std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            texts << action->text();
+        }
+        QVERIFY2(!texts.contains(QStringLiteral("&Copy")), qPrintable(texts.join(u' ')));
+        QVERIFY2(texts.filter(QRegularExpression(QStringLiteral("[А-Яа-я]"))).size() >= 5,
+                 qPrintable(texts.join(u' ')));
     }
 
     void laterPagesAreBuiltOnTheirFirstVisit()
