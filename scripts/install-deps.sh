@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev libxcb-xtest0-dev
     qt6-translations-l10n
     libcurl4-openssl-dev
-    xvfb xauth openbox x11-utils xdotool
+    xvfb xauth openbox xdotool
     libgmime-3.0-dev
     python3 python3-aiosmtpd python3-pil
     fonts-wine fonts-crosextra-carlito fonts-liberation2
