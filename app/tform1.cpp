@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QScreen>
 #include <QWindow>
-#include <algorithm>
 
 namespace tarvelin {
 
@@ -411,7 +410,8 @@ void TForm1::CloseIfHeld()
 
 void TForm1::min1Click()
 {
-    // A minimised window needs a taskbar entry to be restored from.
+    // The entry comes before the window leaves the screen, so the player never loses sight of
+    // both; changeEvent gives it to minimises from elsewhere.
     ShowInTaskbar(this, true);
     showMinimized();
 }

@@ -129,6 +129,9 @@ void RulesPage::EnterPage()
 
 void RulesPage::WarmBrowser(std::function<void()> warmed)
 {
+    if (browser_ != nullptr) {
+        return;
+    }
     PreloadModule(kBrowserModule, this, [this, warmed = std::move(warmed)] {
         if (browser_ != nullptr) {
             return;

@@ -138,19 +138,6 @@ public:
     }
 };
 
-} // namespace
-
-QRect DesignedGeometry(const QLabel* label)
-{
-    const QVariant designed = label->property(kDesignedGeometry);
-    return designed.isValid() ? designed.toRect() : label->geometry();
-}
-
-void FitToText(QLabel* label)
-{
-    FitToText(label, DesignedGeometry(label));
-}
-
 // The designed rectangle grown, as its alignment grows it, to hold a line of the text: the
 // text is clipped to the rectangle it is laid out in.
 QRect WithRoomForLine(const QLabel* label, QRect designed)
@@ -177,6 +164,19 @@ QRect WithRoomForLine(const QLabel* label, QRect designed)
         designed.setBottom(designed.bottom() + taller);
     }
     return designed;
+}
+
+} // namespace
+
+QRect DesignedGeometry(const QLabel* label)
+{
+    const QVariant designed = label->property(kDesignedGeometry);
+    return designed.isValid() ? designed.toRect() : label->geometry();
+}
+
+void FitToText(QLabel* label)
+{
+    FitToText(label, DesignedGeometry(label));
 }
 
 void FitToText(QLabel* label, const QRect& designed)
