@@ -84,8 +84,11 @@ protected:
     {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            Report(event_, ResidentKilobytes());
-            new StallWatch(watchSeconds_, QCoreApplication::instance());
+            // Read once the whole window is painted and flushed, children included.
+            QTimer::singleShot(0, this, [this] {
+                Report(event_, ResidentKilobytes());
+                new StallWatch(watchSeconds_, QCoreApplication::instance());
+            });
         }
         return false;
     }

@@ -12,9 +12,9 @@ bool Enabled();
 // "probe <event> <milliseconds> <value>"
 void Report(const char* event, long long value);
 
-// Reports `event` at the first paint of `watched`, with the resident memory then in KiB, and
-// from then on watches the event loop for `watchSeconds`: its longest stall is reported as
-// "stall" with the stall's length in milliseconds.
+// Reports `event` once the first paint of `watched` is done and flushed, with the resident memory
+// then in KiB, and from then on watches the event loop for `watchSeconds`: its longest stall is
+// reported as "stall" with the stall's length in milliseconds.
 void ReportFirstPaint(QWidget* watched, const char* event, int watchSeconds);
 
 } // namespace tarvelin::probe
