@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOptionGroupBox>
@@ -267,11 +268,23 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void ClickableLabel::showEvent(QShowEvent* event)
 {
-    if (!pictureResource_.isEmpty()) {
-        setPixmap(QPixmap(pictureResource_));
-        pictureResource_.clear();
+    if (!pictureResource_.isEmpty() && picture_.isNull()) {
+        picture_.load(pictureResource_);
     }
     QLabel::showEvent(event);
+}
+
+void ClickableLabel::paintEvent(QPaintEvent* event)
+{
+    if (pictureResource_.isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // Stretched as it is drawn, rather than through a scaled copy: a background's copy would
+    // double its memory.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), picture_);
 }
 
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
@@ -281,7 +294,6 @@ ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString&
     picture->setObjectName(name);
     picture->setGeometry(geometry);
     picture->setPictureResource(resource);
-    picture->setScaledContents(true);
     return picture;
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -61,7 +62,8 @@ class ClickableLabel : public QLabel
 public:
     explicit ClickableLabel(QWidget* parent);
 
-    // The picture to decode on the first show.
+    // A picture from the resources, decoded on the first show and drawn stretched over the
+    // label, in place of a text.
     void setPictureResource(const QString& resource) { pictureResource_ = resource; }
 
 signals:
@@ -71,9 +73,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QString pictureResource_;
+    QPixmap picture_;
 };
 
 // A picture from the resources, stretched over its geometry. It is decoded when it is first
