@@ -223,11 +223,18 @@ void TForm1::BuildPages()
     }
     BuildWelcomeTexts();
     BuildNavigation();
-    rules_ = std::make_unique<RulesPage>(panel(Page::Rules), state_, *this, next2_);
 }
 
-// The contents of the questionnaire, test and finish pages are built on their first visit, with
-// their defaults, so that start-up pays only for the welcome page.
+// The contents of the other pages are built when the browser is warmed or on their first visit,
+// with their defaults, so that start-up pays only for the welcome page.
+RulesPage& TForm1::rulesPage()
+{
+    if (!rules_) {
+        rules_ = std::make_unique<RulesPage>(panel(Page::Rules), state_, *this, next2_);
+    }
+    return *rules_;
+}
+
 QuestionnairePage& TForm1::questionnairePage()
 {
     if (!questionnaire_) {
@@ -345,7 +352,7 @@ void TForm1::WarmBrowser()
     if (probe::Enabled()) {
         probe::Report("warm-start", 0);
     }
-    rules_->WarmBrowser([] {
+    rulesPage().WarmBrowser([] {
         if (probe::Enabled()) {
             probe::Report("warm-done", 0);
         }
@@ -456,7 +463,7 @@ void TForm1::AppRestore()
 void TForm1::SecTimerTimer()
 {
     if (state_.page == Page::Rules) {
-        rules_->CountdownTick();
+        rulesPage().CountdownTick();
         if (probe::Enabled()) {
             probe::Report("countdown", state_.readingCountdown);
         }
@@ -481,8 +488,10 @@ void TForm1::ShowMain()
 
 void TForm1::ShowRules()
 {
+    // Built before its panel shows, so that its controls show with it.
+    RulesPage& rules = rulesPage();
     SwitchTo(Page::Rules);
-    rules_->EnterPage();
+    rules.EnterPage();
 }
 
 void TForm1::ShowRegInfo()

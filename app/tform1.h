@@ -75,7 +75,7 @@ public:
     GuardedTimer& ABlendInTim() { return blendIn_; }
     GuardedTimer& ABlendOutTim() { return blendOut_; }
     QWidget* panel(Page page) const { return panels_[static_cast<std::size_t>(page)]; }
-    RulesPage& rulesPage() const { return *rules_; }
+    RulesPage& rulesPage();
     QuestionnairePage& questionnairePage();
     TestPage& testPage();
     FinishPage& finishPage();

@@ -99,8 +99,8 @@ private slots:
         QCOMPARE(VisiblePanel(fx), QStringLiteral("Main"));
         QCOMPARE(fx.form->size(), QSize(1010, 743));
         QVERIFY(fx.form->windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
-        QCOMPARE(fx.find<QLabel>("TimerSec")->text(), QStringLiteral("00"));
+        QVERIFY2(fx.form->findChild<QLabel*>(QStringLiteral("TimerMin")) == nullptr,
+                 "the rules page is built on its first visit");
     }
 
     void fadeInTakes49StepsAndStopsAt245()
@@ -337,6 +337,8 @@ private slots:
         QVERIFY(fx.form->SecTimer().enabled());
         QVERIFY(!fx.isActive("Next2"));
         QVERIFY(!fx.find("TimerMin")->isVisibleTo(fx.form.get()));
+        QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
+                 QStringLiteral("03:00"));
         fx.form->SecTimerTimer();
         QCOMPARE(fx.find<QLabel>("TimerMin")->text() + ":" + fx.find<QLabel>("TimerSec")->text(),
                  QStringLiteral("03:00"));
@@ -404,6 +406,8 @@ private slots:
         QVERIFY(fx.form->SecTimer().enabled());
         fx.form->SecTimerTimer();
         QCOMPARE(fx.form->state().readingCountdown, 0);
+        fx.click("Begin1");
+        QCOMPARE(fx.form->state().readingCountdown, 180);
         QCOMPARE(fx.find<QLabel>("TimerMin")->text(), QStringLiteral("03"));
     }
 
@@ -530,37 +534,45 @@ private slots:
     void dragSurfacesMoveTheWindowWithAnyButton_data()
     {
         QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("onRulesPage");
         QTest::addColumn<int>("button");
         QTest::addColumn<bool>("moves");
-        for (const char* name : {"bg1", "App1", "WelcomeText", "th4", "TimeStatus"}) {
+        const std::pair<const char*, bool> surfaces[] = {{"bg1", false},
+                                                         {"App1", false},
+                                                         {"WelcomeText", false},
+                                                         {"th4", false},
+                                                         {"TimeStatus", true}};
+        for (const auto& [name, onRulesPage] : surfaces) {
             QTest::addRow("%s left", name)
-                << QString::fromLatin1(name) << int(Qt::LeftButton) << true;
+                << QString::fromLatin1(name) << onRulesPage << int(Qt::LeftButton) << true;
         }
-        QTest::newRow("background right") << "bg1" << int(Qt::RightButton) << true;
-        QTest::newRow("title middle") << "App1" << int(Qt::MiddleButton) << true;
-        for (const char* name : {"min1", "close1", "Exit1", "Exit1pic", "Begin1", "Next2pic",
-                                 "LinkRules", "LinkPBPic"}) {
+        QTest::newRow("background right") << "bg1" << false << int(Qt::RightButton) << true;
+        QTest::newRow("title middle") << "App1" << false << int(Qt::MiddleButton) << true;
+        const std::pair<const char*, bool> controls[] = {
+            {"min1", false},   {"close1", false},  {"Exit1", false},    {"Exit1pic", false},
+            {"Begin1", false}, {"Next2pic", true}, {"LinkRules", true}, {"LinkPBPic", true}};
+        for (const auto& [name, onRulesPage] : controls) {
             QTest::addRow("%s does not", name)
-                << QString::fromLatin1(name) << int(Qt::LeftButton) << false;
+                << QString::fromLatin1(name) << onRulesPage << int(Qt::LeftButton) << false;
         }
     }
 
     void dragSurfacesMoveTheWindowWithAnyButton()
     {
         QFETCH(QString, control);
+        QFETCH(bool, onRulesPage);
         QFETCH(int, button);
         QFETCH(bool, moves);
         WindowFixture fx;
         fx.form->FormCreate();
         fx.form->show();
-        int moveRequests = 0;
-        SetWindowMoveHook([&moveRequests](QWidget*) { ++moveRequests; });
-        QWidget* widget = fx.find(control.toLatin1().constData());
-        const QString panel = widget->parentWidget()->objectName();
-        if (panel == QLatin1String("Rules")) {
+        if (onRulesPage) {
             fx.form->ShowRules();
         }
-        QTest::mousePress(widget, Qt::MouseButton(button), {}, QPoint(2, 2));
+        int moveRequests = 0;
+        SetWindowMoveHook([&moveRequests](QWidget*) { ++moveRequests; });
+        QTest::mousePress(fx.find(control.toLatin1().constData()), Qt::MouseButton(button), {},
+                          QPoint(2, 2));
         SetWindowMoveHook({});
         QCOMPARE(moveRequests, moves ? 1 : 0);
     }
