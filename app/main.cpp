@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -18,7 +17,6 @@ int main(int argc, char* argv[])
     // No display name: the window system would append it to every title, the boxes' included.
     QApplication::setApplicationName(kApplicationTitle);
     InstallQtTranslations();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tarvelin.png")));
     InstallFonts();
 
     const QString exeDir = QApplication::applicationDirPath();
@@ -26,6 +24,7 @@ int main(int argc, char* argv[])
     try {
         environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
     } catch (const SettingsError& error) {
+        InstallWindowIcon();
         ShowError(nullptr, QString::fromUtf8(error.what()));
         return 2;
     }

@@ -1,6 +1,7 @@
 #include "app/nativewindow.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QWidget>
 
 #if defined(Q_OS_WIN)
@@ -18,6 +19,13 @@ void PrepareWindowSystem()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+}
+
+void InstallWindowIcon()
+{
+    if (QGuiApplication::windowIcon().isNull()) {
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/tarvelin.png")));
     }
 }
 

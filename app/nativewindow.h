@@ -12,6 +12,11 @@ void PrepareWindowSystem();
 // of whenever the event loop next flushes its connection.
 void FlushWindowSystem();
 
+// Gives the program's windows and taskbar entries its icon. Decoding the icon and handing it to the
+// window system would delay the welcome page's first paint, so the wizard gives it once its
+// fade-in has run (until then the window has no taskbar entry); a box shown earlier gives it first.
+void InstallWindowIcon();
+
 // Keeps a created top-level window out of the taskbar from its first showing on.
 void KeepOutOfTaskbarAtStart(QWidget* window);
 

@@ -299,6 +299,7 @@ void TForm1::BuildNavigation()
 bool TForm1::FormCreate()
 {
     if (environment_.platformName() != "WinNT") {
+        InstallWindowIcon();
         ShowError(nullptr, kPlatformRefusal);
         return false;
     }
@@ -342,7 +343,9 @@ void TForm1::ABlendInTimTimer()
     }
     if (opacity_ >= kShownOpacity) {
         blendIn_.setEnabled(false);
-        // The welcome page stands: the browser starts now rather than on the player's click.
+        // The welcome page stands: the icon comes now, and the browser starts now rather than on
+        // the player's click.
+        InstallWindowIcon();
         QTimer::singleShot(0, this, &TForm1::WarmBrowser);
     }
 }

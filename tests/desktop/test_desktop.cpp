@@ -200,6 +200,15 @@ private slots:
         }
     }
 
+    void windowCarriesItsIconOnceTheWelcomePageStands()
+    {
+        Program program;
+        const std::uint32_t window = startShown(program);
+        QVERIFY(window != 0);
+        QVERIFY(
+            XDesktop::waitFor([&] { return desktop_->iconSize(window) == QSize(256, 256); }, 5000));
+    }
+
     void welcomePageStandsWithoutGlOrWebEngineLibraries()
     {
         Program program;

@@ -194,6 +194,18 @@ QStringList XDesktop::netWmState(std::uint32_t window)
     return names;
 }
 
+QSize XDesktop::iconSize(std::uint32_t window)
+{
+    // _NET_WM_ICON: width, height, then the pixels of each icon in turn.
+    const QByteArray icon = property(window, atom("_NET_WM_ICON"), XCB_ATOM_CARDINAL);
+    std::uint32_t size[2] = {0, 0};
+    if (icon.size() < static_cast<qsizetype>(sizeof size)) {
+        return {};
+    }
+    std::memcpy(size, icon.constData(), sizeof size);
+    return QSize(static_cast<int>(size[0]), static_cast<int>(size[1]));
+}
+
 bool XDesktop::isIconic(std::uint32_t window)
 {
     constexpr std::uint32_t kIconicState = 3;

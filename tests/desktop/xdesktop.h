@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -52,6 +53,8 @@ public:
     bool isIconic(std::uint32_t window);
     bool isViewable(std::uint32_t window);
     QPoint rootPosition(std::uint32_t window);
+    // The size of the first icon a window offers the window manager (empty when none).
+    QSize iconSize(std::uint32_t window);
 
     // Waits until `condition` holds, checking every 20 ms.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
