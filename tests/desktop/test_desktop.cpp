@@ -3,6 +3,7 @@
 #include "program.h"
 #include "xdesktop.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -80,6 +81,27 @@ QStringList MappedLibraries(qint64 pid)
         }
     }
     return libraries;
+}
+
+// The command lines of the direct children of a process.
+QStringList ChildCommandLines(qint64 pid)
+{
+    QStringList commandLines;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // The parent's id is the second field after the command's closing parenthesis.
+        const QByteArray fields = stat.readAll();
+        const qint64 parent =
+            fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (parent == pid && commandLine.open(QIODevice::ReadOnly)) {
+            commandLines << QString::fromUtf8(commandLine.readAll().replace('\0', ' '));
+        }
+    }
+    return commandLines;
 }
 
 // Libraries of a GL implementation and of the web engine. (Qt GUI itself links the small
@@ -221,6 +243,22 @@ private slots:
         QVERIFY(!after.filter(QStringLiteral("libQt6WebEngineCore")).isEmpty());
         QVERIFY2(after.filter(QRegularExpression(QStringLiteral("LLVM|_dri|gallium"))).isEmpty(),
                  qPrintable(after.join(u' ')));
+    }
+
+    void withoutTheSandboxRenderersStartWithoutAZygote()
+    {
+        // The fixture runs the program with the sandbox off, as root must.
+        Program program;
+        QVERIFY(program.waitForReport("warm-done", 10000));
+        QStringList children;
+        QVERIFY(XDesktop::waitFor(
+            [&] {
+                children = ChildCommandLines(program.pid());
+                return !children.filter(QStringLiteral("--type=renderer")).isEmpty();
+            },
+            10000));
+        QVERIFY2(children.filter(QStringLiteral("--type=zygote")).isEmpty(),
+                 qPrintable(children.join(u'\n')));
     }
 
     void errorBoxCarriesItsCaptionAlone()
