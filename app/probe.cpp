@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 #if defined(Q_OS_LINUX)
 #include <unistd.h>
@@ -21,9 +22,17 @@ QByteArray ReadProcFile(const char* name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Milliseconds since this process was started, from /proc (10 ms resolution).
+// Milliseconds since this process was started: from the instant its starter recorded in
+// TARVELIN_PROBE_SPAWNED (nanoseconds since the epoch) when there is one, else from /proc, whose
+// record of the start has 10 ms steps.
 long long SinceProcessStart()
 {
+    const QByteArray spawned = qgetenv("TARVELIN_PROBE_SPAWNED");
+    if (!spawned.isEmpty()) {
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        return (now.count() - spawned.toLongLong()) / 1'000'000;
+    }
 #if defined(Q_OS_LINUX)
     const QByteArray stat = ReadProcFile("/proc/self/stat");
     // Field 22 (starttime) counts from the field after the command's closing parenthesis.

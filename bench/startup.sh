@@ -55,7 +55,11 @@ report() {
 
 start() {
     : >"$log"
-    (cd "$bin" && exec "$@") 2>"$log" >/dev/null &
+    # The probe counts from the spawn, recorded here: the process's own record of its start has
+    # 10 ms steps.
+    local spawned
+    spawned=$(date +%s%N)
+    (cd "$bin" && TARVELIN_PROBE_SPAWNED=$spawned exec "$@") 2>"$log" >/dev/null &
     pid=$!
 }
 
