@@ -2,7 +2,9 @@
 # Costs of the shipped program, build/bin/tarvelin, under Xvfb with openbox, beside yardsticks in
 # the same invocation (medians of alternating runs):
 #   - spawn -> welcome page painted, and resident memory then, against a bare Qt window of the
-#     same size (bench-barewindow); both report through the program's own probe;
+#     same size (bench-barewindow), and against the floor of any window showing the welcome page:
+#     the bare window with only the page's picture and a line of its text (bench-barepage); all
+#     report through the program's own probe;
 #   - click on "Начать!" -> the rules document on the screen, cold (clicked as soon as the
 #     welcome page stands) and warmed (clicked after 3 s on the welcome page), seen through the
 #     X server by bench-clickwatch;
@@ -150,12 +152,14 @@ webview_run() {
 }
 
 bare=()
+floor=()
 wizard=()
 cold=()
 warm=()
 stalls=()
 for _ in $(seq "$runs"); do
     bare+=("$(startup_run ./bench-barewindow)")
+    floor+=("$(startup_run ./bench-barepage)")
     wizard+=("$(startup_run ./tarvelin)")
     cold+=("$(click_run cold)")
     warm+=("$(click_run warm)")
@@ -165,15 +169,22 @@ done
 column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
 bare_ms=$(column 1 "${bare[@]}")
 bare_kib=$(column 2 "${bare[@]}")
+floor_ms=$(column 1 "${floor[@]}")
+floor_kib=$(column 2 "${floor[@]}")
 wizard_ms=$(column 1 "${wizard[@]}")
 wizard_kib=$(column 2 "${wizard[@]}")
 
 printf 'runs: %s (medians)\n' "$runs"
 printf '%-44s %10s %12s\n' "" "time (ms)" "memory (KiB)"
 printf '%-44s %10s %12s\n' "bare window: spawn -> painted" "$bare_ms" "$bare_kib"
+printf '%-44s %10s %12s\n' "floor: bare window, picture and a text line" "$floor_ms" "$floor_kib"
 printf '%-44s %10s %12s\n' "wizard: spawn -> welcome page painted" "$wizard_ms" "$wizard_kib"
 awk -v a="$wizard_ms" -v b="$bare_ms" -v c="$wizard_kib" -v d="$bare_kib" \
     'BEGIN { printf "ratio wizard/bare: start %.2fx (target <= 1.3x), memory %.2fx (target <= 1.3x)\n", a / b, c / d }'
+awk -v a="$floor_ms" -v b="$bare_ms" -v c="$floor_kib" -v d="$bare_kib" \
+    'BEGIN { printf "ratio floor/bare: start %.2fx, memory %.2fx\n", a / b, c / d }'
+awk -v a="$wizard_ms" -v b="$floor_ms" -v c="$wizard_kib" -v d="$floor_kib" \
+    'BEGIN { printf "ratio wizard/floor: start %.2fx, memory %.2fx\n", a / b, c / d }'
 printf '%-44s %10s\n' "click -> rules document painted, cold" "$(printf '%s\n' "${cold[@]}" | median)"
 printf '%-44s %10s   (target <= 300)\n' "click -> rules document painted, warmed" "$(printf '%s\n' "${warm[@]}" | median)"
 printf '%-44s %10s   (all: %s)\n' "longest event-loop stall, welcome page" "$(printf '%s\n' "${stalls[@]}" | median)" "${stalls[*]}"
