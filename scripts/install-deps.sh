@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev libxcb-xtest0-dev
+    qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev libxcb-xtest0-dev libjpeg-dev
     qt6-translations-l10n
     libcurl4-openssl-dev
     xvfb xauth openbox xdotool

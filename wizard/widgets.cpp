@@ -1,7 +1,10 @@
 #include "wizard/widgets.h"
 
+#include "wizard/jpegpicture.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -254,6 +257,8 @@ ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
+ClickableLabel::~ClickableLabel() = default;
+
 void ClickableLabel::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
@@ -268,8 +273,13 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 
 void ClickableLabel::showEvent(QShowEvent* event)
 {
-    if (!pictureResource_.isEmpty() && picture_.isNull()) {
-        picture_.load(pictureResource_);
+    if (!pictureResource_.isEmpty() && !jpeg_ && picture_.isNull()) {
+        // A photograph is drawn from its compressed bytes; a small drawing is decoded once.
+        if (pictureResource_.endsWith(QLatin1String(".jpg"))) {
+            jpeg_ = std::make_unique<JpegPicture>(pictureResource_);
+        } else {
+            picture_.load(pictureResource_);
+        }
     }
     QLabel::showEvent(event);
 }
@@ -280,9 +290,12 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
         QLabel::paintEvent(event);
         return;
     }
-    // Stretched as it is drawn, rather than through a scaled copy: a background's copy would
-    // double its memory.
     QPainter painter(this);
+    if (jpeg_) {
+        jpeg_->draw(painter, rect(), event->rect());
+        return;
+    }
+    // Stretched as it is drawn, rather than through a scaled copy.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), picture_);
 }

@@ -8,8 +8,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace tarvelin {
+
+class JpegPicture;
 
 inline const QColor kActiveColour(197, 24, 33);
 inline const QColor kGreyColour(128, 128, 128);
@@ -61,9 +64,10 @@ class ClickableLabel : public QLabel
     Q_OBJECT
 public:
     explicit ClickableLabel(QWidget* parent);
+    ~ClickableLabel() override;
 
-    // A picture from the resources, decoded on the first show and drawn stretched over the
-    // label, in place of a text.
+    // A picture from the resources, drawn stretched over the label in place of a text. It is
+    // read on the first show, so that pictures of pages not yet visited cost nothing at start.
     void setPictureResource(const QString& resource) { pictureResource_ = resource; }
 
 signals:
@@ -77,11 +81,11 @@ protected:
 
 private:
     QString pictureResource_;
+    std::unique_ptr<JpegPicture> jpeg_;
     QPixmap picture_;
 };
 
-// A picture from the resources, stretched over its geometry. It is decoded when it is first
-// shown, so that pictures of pages not yet visited cost nothing at start.
+// A picture from the resources, stretched over its geometry (see ClickableLabel).
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
                             const QRect& geometry);
 
