@@ -149,8 +149,7 @@ bool JpegPicture::draw(QPainter& painter, const QRect& target, const QRect& expo
     const int first = std::clamp(lowerRow(area.top()), 0, height - 1);
     const int end = std::clamp(lowerRow(area.bottom()) + 2, 1, height);
     Decoder decoder(bytes_);
-    if (!decoder.start() || decoder.size() != size_ ||
-        (first > 0 && !decoder.skipRows(static_cast<JDIMENSION>(first)))) {
+    if (!decoder.start() || (first > 0 && !decoder.skipRows(static_cast<JDIMENSION>(first)))) {
         return false;
     }
     QImage band(size_.width(), kBandRows, QImage::Format_RGB32);
