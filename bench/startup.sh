@@ -179,12 +179,14 @@ printf '%-44s %10s %12s\n' "" "time (ms)" "memory (KiB)"
 printf '%-44s %10s %12s\n' "bare window: spawn -> painted" "$bare_ms" "$bare_kib"
 printf '%-44s %10s %12s\n' "floor: bare window, picture and a text line" "$floor_ms" "$floor_kib"
 printf '%-44s %10s %12s\n' "wizard: spawn -> welcome page painted" "$wizard_ms" "$wizard_kib"
-awk -v a="$wizard_ms" -v b="$bare_ms" -v c="$wizard_kib" -v d="$bare_kib" \
-    'BEGIN { printf "ratio wizard/bare: start %.2fx (target <= 1.3x), memory %.2fx (target <= 1.3x)\n", a / b, c / d }'
-awk -v a="$floor_ms" -v b="$bare_ms" -v c="$floor_kib" -v d="$bare_kib" \
-    'BEGIN { printf "ratio floor/bare: start %.2fx, memory %.2fx\n", a / b, c / d }'
-awk -v a="$wizard_ms" -v b="$floor_ms" -v c="$wizard_kib" -v d="$floor_kib" \
-    'BEGIN { printf "ratio wizard/floor: start %.2fx, memory %.2fx\n", a / b, c / d }'
+# ratio NAME MS KIB BASE_MS BASE_KIB [NOTE]: start and memory of one program against another.
+ratio() {
+    awk -v name="$1" -v a="$2" -v c="$3" -v b="$4" -v d="$5" -v note="${6:-}" \
+        'BEGIN { printf "ratio %s: start %.2fx%s, memory %.2fx%s\n", name, a / b, note, c / d, note }'
+}
+ratio wizard/bare "$wizard_ms" "$wizard_kib" "$bare_ms" "$bare_kib" " (target <= 1.3x)"
+ratio floor/bare "$floor_ms" "$floor_kib" "$bare_ms" "$bare_kib"
+ratio wizard/floor "$wizard_ms" "$wizard_kib" "$floor_ms" "$floor_kib"
 printf '%-44s %10s\n' "click -> rules document painted, cold" "$(printf '%s\n' "${cold[@]}" | median)"
 printf '%-44s %10s   (target <= 300)\n' "click -> rules document painted, warmed" "$(printf '%s\n' "${warm[@]}" | median)"
 printf '%-44s %10s   (all: %s)\n' "longest event-loop stall, welcome page" "$(printf '%s\n' "${stalls[@]}" | median)" "${stalls[*]}"
