@@ -7,5 +7,7 @@ werror=OFF
 if [ -n "${CI:-}" ]; then
     werror=ON
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVELIN_WERROR="$werror"
+# The prefix is the packages': the program finds its installed parts relative to it.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DTARVELIN_WERROR="$werror"
 cmake --build build --parallel "$(nproc)"
