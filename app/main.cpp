@@ -5,9 +5,10 @@
 #include "app/translations.h"
 #include "sysinfo/platform.h"
 #include "wizard/messagebox.h"
+#include "wizard/programfolders.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +20,7 @@ int main(int argc, char* argv[])
     InstallQtTranslations();
     InstallFonts();
 
-    const QString exeDir = QApplication::applicationDirPath();
+    const QString exeDir = ProgramDir();
     WindowEnvironment environment;
     try {
         environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
@@ -28,7 +29,10 @@ int main(int argc, char* argv[])
         ShowError(nullptr, QString::fromUtf8(error.what()));
         return 2;
     }
-    environment.exeDir = exeDir;
+    // Beside the program when the player may write there (a portable folder), else in a folder
+    // of the player's own: an installed program's folder is not the player's to write.
+    environment.applicationFileFolders = {
+        exeDir, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)};
     environment.platformName = [] {
         return GetPlatformName();
     };

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QWindow>
@@ -259,7 +258,7 @@ FinishPage& TForm1::finishPage()
     if (!finish_) {
         finish_ = std::make_unique<FinishPage>(
             panel(Page::RegFinish), state_, questionnairePage(), environment_.settings,
-            [this] { return ApplicationFilePath(); }, [this] { CloseIfHeld(); });
+            environment_.applicationFileFolders, [this] { CloseIfHeld(); });
     }
     return *finish_;
 }
@@ -389,12 +388,6 @@ void TForm1::Exit1Click()
     StartFadeOut();
 }
 
-QString TForm1::ApplicationFilePath() const
-{
-    return QDir(environment_.exeDir)
-        .filePath(QString::fromStdU16String(state_.record.PID) + QStringLiteral(".bf2"));
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // The mail library is reading the file: the close waits for the attempt to end.
@@ -404,7 +397,9 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     // The file a player delivers stays only when the wizard is left through its own controls.
-    QFile::remove(ApplicationFilePath());
+    if (finish_ && !finish_->WrittenFile().isEmpty()) {
+        QFile::remove(finish_->WrittenFile());
+    }
     StartFadeOut();
     event->accept();
     environment_.endProgram();

@@ -6,6 +6,7 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -24,7 +25,7 @@ class TestPage;
 struct WindowEnvironment
 {
     Settings settings;
-    QString exeDir;                            // where the application file is written
+    QStringList applicationFileFolders; // where the application file may go, first that takes it
     std::function<std::string()> platformName; // the Windows family the program runs on
     std::function<void()> endProgram;          // stops the message loop
 };
@@ -79,9 +80,6 @@ public:
     QuestionnairePage& questionnairePage();
     TestPage& testPage();
     FinishPage& finishPage();
-
-    // The application file in the executable's directory, named by the profile ID.
-    QString ApplicationFilePath() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

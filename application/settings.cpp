@@ -277,12 +277,25 @@ Settings ParseSettings(const std::string& iniText)
     return settings;
 }
 
-std::filesystem::path SettingsPath(const std::filesystem::path& exeDir)
+std::filesystem::path SystemSettingsPath()
+{
+    return std::filesystem::path(TARVELIN_SYSTEM_SETTINGS);
+}
+
+std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
+                                   const std::filesystem::path& systemFile)
 {
     if (NamedByEnvironment()) {
         return std::filesystem::path(std::getenv(kConfigVariable));
     }
-    return exeDir / "tarvelin.ini";
+    for (const std::filesystem::path& candidate : {exeDir / "tarvelin.ini", systemFile}) {
+        // A file that cannot even be looked at is taken, so that its error is shown.
+        std::error_code error;
+        if (!candidate.empty() && (std::filesystem::exists(candidate, error) || error)) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 Settings LoadSettings(const std::filesystem::path& path)
@@ -302,15 +315,16 @@ Settings LoadSettings(const std::filesystem::path& path)
     return ParseSettings(text);
 }
 
-Settings LoadProgramSettings(const std::filesystem::path& exeDir)
+Settings LoadProgramSettings(const std::filesystem::path& exeDir,
+                             const std::filesystem::path& systemFile)
 {
-    const std::filesystem::path path = SettingsPath(exeDir);
+    const std::filesystem::path path = SettingsPath(exeDir, systemFile);
     std::error_code error;
     if (NamedByEnvironment() && !std::filesystem::exists(path, error)) {
         throw SettingsError("The settings file " + path.string() +
                             " that TARVELIN_CONFIG names does not exist.");
     }
-    return LoadSettings(path);
+    return path.empty() ? Settings{} : LoadSettings(path);
 }
 
 } // namespace tarvelin

@@ -50,15 +50,23 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName);
 // invalid value.
 Settings ParseSettings(const std::string& iniText);
 
-// The file that holds the settings: $TARVELIN_CONFIG when set, else tarvelin.ini in `exeDir`.
-std::filesystem::path SettingsPath(const std::filesystem::path& exeDir);
+// The system-wide settings file of an installed program (/etc/tarvelin/tarvelin.ini); empty
+// where there is none (Windows, whose programs carry their settings beside them).
+std::filesystem::path SystemSettingsPath();
+
+// The file that holds the settings, the first of: the file $TARVELIN_CONFIG names,
+// tarvelin.ini in `exeDir`, `systemFile`. Empty when neither of the last two is there: the
+// built-in values hold then.
+std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
+                                   const std::filesystem::path& systemFile = SystemSettingsPath());
 
 // Loads the settings file; a missing file gives the defaults, an empty one too. Throws
 // SettingsError when the file exists but cannot be read or holds an invalid line.
 Settings LoadSettings(const std::filesystem::path& path);
 
-// The program's settings: the file $TARVELIN_CONFIG names, which must exist, or else
-// tarvelin.ini in `exeDir`, whose absence gives the defaults.
-Settings LoadProgramSettings(const std::filesystem::path& exeDir);
+// The program's settings from the file SettingsPath finds; the file $TARVELIN_CONFIG names
+// must exist.
+Settings LoadProgramSettings(const std::filesystem::path& exeDir,
+                             const std::filesystem::path& systemFile = SystemSettingsPath());
 
 } // namespace tarvelin

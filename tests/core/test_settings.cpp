@@ -172,17 +172,49 @@ private slots:
         QCOMPARE(settings.mail.host, std::string("smtp.velmora.example"));
     }
 
-    void environmentNamesAnotherFile()
+    void firstSettingsFileFoundWins_data()
     {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("systemWide");
+        QTest::addColumn<QString>("winner");
+        QTest::addColumn<int>("port");
+        QTest::newRow("named over both") << true << true << true << "named.ini" << 587;
+        QTest::newRow("beside over system-wide")
+            << false << true << true << "bin/tarvelin.ini" << 2525;
+        QTest::newRow("system-wide when none beside")
+            << false << false << true << "etc/tarvelin.ini" << 465;
+        QTest::newRow("built-in values when none") << false << false << false << "" << 25;
+    }
+
+    void firstSettingsFileFoundWins()
+    {
+        QFETCH(bool, named);
+        QFETCH(bool, beside);
+        QFETCH(bool, systemWide);
+        QFETCH(QString, winner);
+        QFETCH(int, port);
         QTemporaryDir dir;
-        const auto named = DirPath(dir) / "other.ini";
-        std::ofstream(named) << "[Mail]\nPort=587\n";
-        qputenv("TARVELIN_CONFIG", QByteArray::fromStdString(named.string()));
-        const auto path = SettingsPath(DirPath(dir));
+        const auto root = DirPath(dir);
+        std::filesystem::create_directories(root / "bin");
+        std::filesystem::create_directories(root / "etc");
+        const auto write = [&](bool present, const char* name, int filePort) {
+            if (present) {
+                std::ofstream(root / name) << "[Mail]\nPort=" << filePort << "\n";
+            }
+        };
+        write(named, "named.ini", 587);
+        write(beside, "bin/tarvelin.ini", 2525);
+        write(systemWide, "etc/tarvelin.ini", 465);
+        if (named) {
+            qputenv("TARVELIN_CONFIG", QByteArray::fromStdString((root / "named.ini").string()));
+        }
+        const auto path = SettingsPath(root / "bin", root / "etc/tarvelin.ini");
+        const int loadedPort =
+            LoadProgramSettings(root / "bin", root / "etc/tarvelin.ini").mail.port;
         qunsetenv("TARVELIN_CONFIG");
-        QCOMPARE(path, named);
-        QCOMPARE(LoadSettings(path).mail.port, 587);
-        QCOMPARE(SettingsPath(DirPath(dir)), DirPath(dir) / "tarvelin.ini");
+        QCOMPARE(path, winner.isEmpty() ? std::filesystem::path() : root / winner.toStdString());
+        QCOMPARE(loadedPort, port);
     }
 
     void environmentNamingAMissingFileIsAnError()

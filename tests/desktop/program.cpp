@@ -10,7 +10,6 @@ Program::Program(const QStringList& environment)
     const QString binDir = qEnvironmentVariable("TARVELIN_BIN_DIR");
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("TARVELIN_PROBE"), QStringLiteral("1"));
-    variables.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     for (const QString& variable : environment) {
         variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
     }
