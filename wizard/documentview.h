@@ -5,8 +5,6 @@ class QWidget;
 
 namespace tarvelin {
 
-inline constexpr const char* kBrowserModule = "tarvelin-browser";
-
 // The embedded browser, from the module tarvelin-browser in the program's module folder.
 // Without the module the area says that documents cannot be shown.
 QWidget* CreateDocumentView(QWidget* parent);

@@ -78,6 +78,29 @@ std::filesystem::path ToPath(const QString& path)
     return std::filesystem::path(path.toStdU16String());
 }
 
+TarvelinMailSettings ModuleSettings(const MailSettings& mail)
+{
+    const auto startTls = [&] {
+        switch (mail.startTls) {
+        case StartTlsMode::Require:
+            return TarvelinStartTlsRequire;
+        case StartTlsMode::Off:
+            return TarvelinStartTlsOff;
+        case StartTlsMode::Try:
+            break;
+        }
+        return TarvelinStartTlsTry;
+    }();
+    return {mail.host.c_str(),
+            mail.port,
+            mail.user.c_str(),
+            mail.password.c_str(),
+            mail.registrationAddress.c_str(),
+            mail.replyToAddress.c_str(),
+            mail.connectTimeoutMs,
+            startTls};
+}
+
 // A folder that is missing is made readable by the player alone: the application file carries
 // the player's personal data and machine identification.
 bool MakePrivateFolder(const QString& folder)
@@ -205,10 +228,6 @@ void FinishPage::SaveAsFileClick()
 
 bool FinishPage::MailApplicationFile()
 {
-    MailOutcome outcome;
-    const MailSettings mail = settings_.mail;
-    const std::u16string pid = state_.record.PID;
-    const std::filesystem::path file = ToPath(writtenFile_);
     const auto init = reinterpret_cast<TarvelinMailInitFunction>(
         ResolveModuleFunction(kMailModuleName, kMailInitSymbol));
     const auto send = reinterpret_cast<TarvelinSendMailFunction>(
@@ -217,12 +236,19 @@ bool FinishPage::MailApplicationFile()
         return false;
     }
     init();
+    // Copies for the attempt's thread: the texts the module reads stay alive until it ends.
+    const MailSettings mail = settings_.mail;
+    const std::u16string pid = state_.record.PID;
+    const QByteArray file = writtenFile_.toUtf8();
+    const TarvelinMailSettings moduleSettings = ModuleSettings(mail);
+    bool sent = false;
     attemptRunning_ = true;
-    RunWhileBusy(panel_->window(),
-                 [&outcome, send, mail, pid, file] { outcome = send(mail, pid, file); });
+    RunWhileBusy(panel_->window(), [&] {
+        sent = send(&moduleSettings, pid.data(), pid.size(), file.constData()) != 0;
+    });
     attemptRunning_ = false;
     afterAttempt_();
-    return outcome.sent;
+    return sent;
 }
 
 void FinishPage::SendClick()

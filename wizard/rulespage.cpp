@@ -1,5 +1,6 @@
 #include "wizard/rulespage.h"
 
+#include "wizard/browser/browsermodule.h"
 #include "wizard/documentview.h"
 #include "wizard/guardedtimer.h"
 #include "wizard/modules.h"

@@ -1,5 +1,7 @@
 // The embedded browser lives in its own module, loaded when the program warms it up or on the
 // first visit of the rules page, so that start-up does not load the web engine.
+#include "wizard/browser/browsermodule.h"
+
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
@@ -82,7 +84,7 @@ void LeaveOutZygoteWithoutSandbox()
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget* TarvelinCreateDocumentView(QWidget* parent)
+extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* parent)
 {
     // Software rendering: the documents are static pages, and a GL-rendered view would load the
     // GL stack and turn the top-level window into a GL surface, re-creating it on the screen.
