@@ -10,6 +10,14 @@
 #include <QApplication>
 #include <QStandardPaths>
 
+namespace {
+
+// The box names the file, the line and what is wrong there, for whoever keeps the settings.
+const QString kSettingsErrorLead = QStringLiteral(
+    "Программа не может быть запущена: в её настройках ошибка. Сообщите о ней администратору.\n\n");
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     using namespace tarvelin;
@@ -26,7 +34,8 @@ int main(int argc, char* argv[])
         environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
     } catch (const SettingsError& error) {
         InstallWindowIcon();
-        ShowError(nullptr, QString::fromUtf8(error.what()));
+        ShowError(nullptr,
+                  kSettingsErrorLead + QString::fromStdString(DescribeInRussian(error.problem())));
         return 2;
     }
     // Beside the program when the player may write there (a portable folder), else in a folder

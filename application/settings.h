@@ -33,11 +33,47 @@ struct Settings
     static FileKey DefaultFileKey();
 };
 
-// A present but unusable setting; the message names it, e.g. "[Mail] Port".
+// What is wrong with a settings file, in parts that each reader of it words in its own language:
+// the administrators' reader in English, the wizard's box in Russian, as the player sees it.
+struct SettingsProblem
+{
+    enum class Kind {
+        MissingEquals,    // a line that is no comment, section or name=value
+        UnknownSetting,   //
+        RepeatedSetting,  //
+        UnclosedSection,  // `subject` is the header line as written
+        RepeatedSection,  // `subject` is "[Section]"
+        InvalidValue,     // `expected`, `low`, `high` and `found` say why
+        UnreadableFile,   // `file` names it
+        MissingNamedFile, // the file TARVELIN_CONFIG names; `file` names it
+    };
+    enum class Expected { WholeNumber, MailAddress, Host, StartTlsMode, FileKey, QuotedValue };
+
+    Kind kind = Kind::InvalidValue;
+    std::string file;    // UTF-8; empty when the text did not come from a file
+    int line = 0;        // 0 when the problem is not one line's
+    std::string subject; // the setting as "[Section] Key", or what `kind` says
+    Expected expected = Expected::WholeNumber;
+    long low = 0;
+    long high = 0;
+    std::string found;
+};
+
+// The problem in English, e.g. "Line 2: The setting [Mail] Port is invalid: expected a whole
+// number from 1 to 65535, found "0"."
+std::string DescribeInEnglish(const SettingsProblem& problem);
+// The problem in Russian (UTF-8), with the same details.
+std::string DescribeInRussian(const SettingsProblem& problem);
+
+// A present but unusable setting or settings file; what() is the English description.
 class SettingsError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SettingsError(SettingsProblem problem);
+    const SettingsProblem& problem() const { return problem_; }
+
+private:
+    SettingsProblem problem_;
 };
 
 // Parses "k0 k1 ... k7": eight signed or unsigned 32-bit decimals separated by blanks.

@@ -268,7 +268,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[Mail]\nPort=0\n");
         settings.close();
-        Program program({QStringLiteral("TARVELIN_CONFIG=") + settings.fileName()});
+        Program program(QStringList{QStringLiteral("TARVELIN_CONFIG=") + settings.fileName()});
         const std::uint32_t box =
             desktop_->findWindow(program.pid(), QStringLiteral("Ошибка"), 10000);
         QVERIFY2(box != 0, "a box captioned exactly Ошибка");
