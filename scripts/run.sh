@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 TARVELIN_BUILD_TARGETS="tarvelin" scripts/build.sh
-exec build/bin/tarvelin "$@"
+exec "${TARVELIN_BUILD_DIR:-build}/bin/tarvelin" "$@"

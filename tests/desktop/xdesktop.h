@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QSize>
@@ -56,6 +57,9 @@ public:
     // The size of the first icon a window offers the window manager (empty when none).
     QSize iconSize(std::uint32_t window);
 
+    // What the screen shows in `area` (root coordinates), as the X server has it.
+    QImage grab(const QRect& area);
+
     // Waits until `condition` holds, checking every 20 ms.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
@@ -63,6 +67,7 @@ public:
     static bool click(QPoint screenPoint);
     static bool activate(std::uint32_t window);
     static bool pressKey(const char* key);
+    static bool type(const QString& text);
 
 private:
     std::uint32_t atom(const char* name);
