@@ -1,6 +1,7 @@
 #include "app/fonts.h"
 #include "app/nativewindow.h"
 #include "app/probe.h"
+#include "app/screenfit.h"
 #include "app/tform1.h"
 #include "app/translations.h"
 #include "sysinfo/platform.h"
@@ -8,7 +9,9 @@
 #include "wizard/programfolders.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStandardPaths>
+#include <optional>
 
 namespace {
 
@@ -22,7 +25,21 @@ int main(int argc, char* argv[])
 {
     using namespace tarvelin;
     PrepareWindowSystem();
-    QApplication app(argc, argv);
+    std::optional<QApplication> app(std::in_place, argc, argv);
+    // Qt's scale is settled when the application starts: a window that would not fit the
+    // screen's work area at the system's scale (a laptop at 150 %, say) starts it once more, at
+    // the largest scale at which it fits.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const qreal factor = ScaleFactorToFit(*screen, kWindowSize);
+        if (factor < 1.0) {
+            const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                     ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                     : 1.0;
+            app.reset();
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(scale * factor, 'g', 6));
+            app.emplace(argc, argv);
+        }
+    }
     // No display name: the window system would append it to every title, the boxes' included.
     QApplication::setApplicationName(kApplicationTitle);
     InstallQtTranslations();

@@ -18,8 +18,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kWidth = 1010;
-constexpr int kHeight = 743;
 constexpr int kFadeIntervalMs = 15;
 constexpr int kSecondMs = 1000;
 constexpr std::uint8_t kFadeStep = 5;
@@ -177,15 +175,16 @@ TForm1::TForm1(WindowEnvironment environment)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kWindowSize);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowOpacity(0.0);
     connect(&blendIn_, &QTimer::timeout, this, &TForm1::ABlendInTimTimer);
     connect(&blendOut_, &QTimer::timeout, this, &TForm1::ABlendOutTimTimer);
     connect(&secTimer_, &QTimer::timeout, this, &TForm1::SecTimerTimer);
     BuildPages();
+    // Centred in the work area, clear of a taskbar.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
+        move(screen->availableGeometry().center() - rect().center());
     }
     // The native window is created once, here, and lives as long as the form.
     winId();
@@ -200,7 +199,7 @@ void TForm1::BuildPages()
         const ChromeSpec& chrome = kChrome[i];
         auto* panel = new QWidget(this);
         panel->setObjectName(chrome.panel);
-        panel->setGeometry(0, 0, kWidth, kHeight);
+        panel->setGeometry(QRect(QPoint(0, 0), kWindowSize));
         MakeDragSurface(panel);
         QLabel* background =
             MakePicture(panel, chrome.background, ImagePath(chrome.background, "jpg"), rect());

@@ -6,6 +6,7 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -114,6 +115,8 @@ private:
     std::unique_ptr<FinishPage> finish_;
 };
 
+// The window's size in logical pixels, the pictures' own.
+inline constexpr QSize kWindowSize(1010, 743);
 inline const QString kWindowCaption = QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION");
 inline const QString kApplicationTitle = QStringLiteral("Tarvelin");
 inline const QString kPlatformRefusal =

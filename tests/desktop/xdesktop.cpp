@@ -231,6 +231,25 @@ QPoint XDesktop::rootPosition(std::uint32_t window)
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
 }
 
+QRect XDesktop::geometry(std::uint32_t window)
+{
+    auto reply =
+        Take(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    return reply ? QRect(rootPosition(window), QSize(reply->width, reply->height)) : QRect();
+}
+
+QRect XDesktop::workArea()
+{
+    const QByteArray area = property(root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    std::uint32_t values[4] = {0, 0, 0, 0};
+    if (area.size() < static_cast<qsizetype>(sizeof values)) {
+        return geometry(root_);
+    }
+    std::memcpy(values, area.constData(), sizeof values);
+    return QRect(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                 static_cast<int>(values[2]), static_cast<int>(values[3]));
+}
+
 QImage XDesktop::grab(const QRect& area)
 {
     auto reply = Take(xcb_get_image_reply(

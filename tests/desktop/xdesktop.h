@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,10 @@ public:
     bool isIconic(std::uint32_t window);
     bool isViewable(std::uint32_t window);
     QPoint rootPosition(std::uint32_t window);
+    // Where a window stands on the screen and how large it is, in the screen's pixels.
+    QRect geometry(std::uint32_t window);
+    // The screen less what the window manager keeps for panels (_NET_WORKAREA).
+    QRect workArea();
     // The size of the first icon a window offers the window manager (empty when none).
     QSize iconSize(std::uint32_t window);
 
