@@ -1,6 +1,6 @@
 #include "wizard/finishpage.h"
 
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 #include "application/filecopy.h"
 #include "application/initext.h"
 #include "application/mailmodule/mailmodule.h"

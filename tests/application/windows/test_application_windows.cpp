@@ -1,6 +1,6 @@
 // The application file's parts on the Windows API: the code page conversions go through
 // WideCharToMultiByte there, and the copy through the Windows file system.
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 #include "application/cipher.h"
 #include "application/codepage.h"
 #include "application/filecopy.h"

@@ -1,4 +1,4 @@
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 
 #include "application/cipher.h"
 
