@@ -180,12 +180,21 @@ const std::map<std::string, Apply>& KnownSettings()
     return known;
 }
 
-constexpr const char* kConfigVariable = "TARVELIN_CONFIG";
+// The file TARVELIN_CONFIG names; empty when it names none. On Windows the variable is read in
+// UTF-16: its narrow form is in the system's code page, which may not hold the folder's name.
+std::filesystem::path NamedSettingsFile()
+{
+#ifdef _WIN32
+    const wchar_t* named = _wgetenv(L"TARVELIN_CONFIG");
+#else
+    const char* named = std::getenv("TARVELIN_CONFIG");
+#endif
+    return named != nullptr ? std::filesystem::path(named) : std::filesystem::path();
+}
 
 bool NamedByEnvironment()
 {
-    const char* named = std::getenv(kConfigVariable);
-    return named != nullptr && *named != '\0';
+    return !NamedSettingsFile().empty();
 }
 
 std::string Utf8(const std::filesystem::path& path)
@@ -426,7 +435,7 @@ std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
                                    const std::filesystem::path& systemFile)
 {
     if (NamedByEnvironment()) {
-        return std::filesystem::path(std::getenv(kConfigVariable));
+        return NamedSettingsFile();
     }
     for (const std::filesystem::path& candidate : {exeDir / "tarvelin.ini", systemFile}) {
         // A file that cannot even be looked at is taken, so that its error is shown.
