@@ -350,7 +350,8 @@ private slots:
                      QString::fromStdString("The settings file " + named.string() +
                                             " that TARVELIN_CONFIG names does not exist."));
         }
-        QCOMPARE(LoadProgramSettings(DirPath(dir)).mail.port, 25);
+        // Without it, and with no file beside the program or system-wide, the built-in values.
+        QCOMPARE(LoadProgramSettings(DirPath(dir), DirPath(dir) / "no-system.ini").mail.port, 25);
     }
 };
 
