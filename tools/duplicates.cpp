@@ -1,5 +1,6 @@
 #include "duplicates.h"
 
+#include "identity.h"
 #include "textoutput.h"
 
 #include <QDateTime>
@@ -17,19 +18,23 @@ struct SharedKey
 {
     const char* name;
     std::string Listing::*value;
+    bool (*identifies)(const Listing&); // false for a placeholder many applications share
 };
 
 constexpr SharedKey kSharedKeys[] = {
-    {"HWID", &Listing::hwid},
-    {"MAC", &Listing::mac},
-    {"PID", &Listing::pid},
+    {"HWID", &Listing::hwid,
+     [](const Listing& listing) {
+         return IsKnownHwid(listing.hwid, listing.hddsn);
+     }},
+    {"MAC", &Listing::mac,
+     [](const Listing& listing) {
+         return IsKnownMac(listing.mac);
+     }},
+    {"PID", &Listing::pid,
+     [](const Listing& listing) {
+         return !listing.pid.empty();
+     }},
 };
-
-// The wizard writes "Unknown" when it found no adapter: many machines share it.
-bool Identifies(const SharedKey& key, std::string_view value)
-{
-    return !value.empty() && !(key.value == &Listing::mac && value == "Unknown");
-}
 
 // Disjoint sets of listings, joined whenever two share a key.
 class Components
@@ -63,7 +68,7 @@ std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
         std::vector<std::string_view> seen;
         for (const std::size_t member : members) {
             const std::string& value = listings[member].*key.value;
-            if (!Identifies(key, value)) {
+            if (!key.identifies(listings[member])) {
                 continue;
             }
             const std::string text = std::string(key.name) + " " + ReadableUtf8(value);
@@ -136,8 +141,8 @@ Listing ListingOf(const Application& application)
     const auto value = [&](std::string_view section, std::string_view key) {
         return FindValue(application.file.entries, section, key).value_or("");
     };
-    return {application.origin, value("Gamer", "Nick"), value("Gamer", "PID"),
-            value("System", "MAC"), value("System", "HWID")};
+    return {application.origin,     value("Gamer", "Nick"),  value("Gamer", "PID"),
+            value("System", "MAC"), value("System", "HWID"), value("System", "HDDSN")};
 }
 
 } // namespace
@@ -149,7 +154,7 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
         std::unordered_map<std::string_view, std::size_t> first;
         for (std::size_t i = 0; i < listings.size(); ++i) {
             const std::string& value = listings[i].*key.value;
-            if (!Identifies(key, value)) {
+            if (!key.identifies(listings[i])) {
                 continue;
             }
             if (const auto [found, isNew] = first.emplace(value, i); !isNew) {

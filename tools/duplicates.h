@@ -17,10 +17,12 @@ struct Listing
     std::string pid;
     std::string mac;
     std::string hwid;
+    std::string hddsn;
 };
 
-// Applications that share an HWID, a MAC other than "Unknown" or a PID, directly or through
-// each other.
+// Applications that share an HWID, a MAC or a PID, directly or through each other; the
+// placeholders of a machine that gave no adapter or no volume serial (see identity.h) are shared
+// by none.
 struct DuplicateGroup
 {
     std::vector<std::size_t> members; // indices into the listings, newest first

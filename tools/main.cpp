@@ -61,10 +61,12 @@ Reads Tarvelin application files (.bf2).
                       does not decode is reported as a problem; the run goes on.
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
                       the Maildir is moved, renamed or flagged.
-  --duplicates        groups the applications that share an HWID, a MAC other than
-                      "Unknown", or a PID, and lists each group with its files or messages,
+  --duplicates        groups the applications that share an HWID, a MAC or a PID, and lists
+                      each group with its files or messages,
                       newest first (by the message's Date, or the file's modification time);
                       as CSV with --csv. Problems go to standard error, as --csv finds them.
+                      A MAC "Unknown" (no adapter found) and the HDDSN 00000000 of a volume
+                      serial that could not be read, with its HWID, identify no machine.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".

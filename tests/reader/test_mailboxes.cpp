@@ -539,6 +539,17 @@ void MailboxTest::duplicatesGroupApplications_data()
     QTest::newRow("Unknown MAC not grouped")
         << QList<Applicant>{c, {u"Foxtrot", u"66666", u"Unknown", u"FFFF0006"}}
         << QByteArray("none");
+    // Machines whose volume serial could not be read: the serial's starting text and its HWID.
+    QTest::newRow("HWID of an unread volume serial not grouped")
+        << QList<Applicant>{{u"Kilo", u"12121", u"Unknown", u"00000000"},
+                            b,
+                            {u"Lima", u"13131", u"00-00-00-00-00-0D", u"00000000"}}
+        << QByteArray("none");
+    QTest::newRow("unread volume serial, same MAC")
+        << QList<Applicant>{{u"Kilo", u"12121", b.mac, u"00000000"},
+                            {u"Lima", u"13131", u"Unknown", u"00000000"},
+                            b}
+        << QByteArray("MAC 00-00-00-00-00-02: 3 1");
     QTest::newRow("chained through two keys, and a second group")
         << QList<Applicant>{a,
                             b,
