@@ -66,12 +66,11 @@ void ReadMailbox(const QString& mailbox, ReaderInput input, const FileKey& key,
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, key, visit);
     };
+    const auto onProblem = [&](const std::string& place, const std::string& why) {
+        visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
+    };
     const std::filesystem::path path = FilePath(mailbox);
-    const std::optional<std::string> failure =
-        input == ReaderInput::Mbox ? ReadMbox(path, onMessage) : ReadMaildir(path, onMessage);
-    if (failure) {
-        visit(Unread({PathBytes(path), false, {}, {}, {}, {}, 0}, {*failure}));
-    }
+    (input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
 }
 
 // Seconds since 1970; 0 when the file has no time to give.

@@ -56,11 +56,15 @@ Reads Tarvelin application files (.bf2).
                       only, streamed) and prints each text under a "==> ... <==" line, or
                       checks or lists them with --check or --csv. Each is named by its message,
                       as MBOX#n (Date; From; Message-ID), and its attachment's name; the CSV
-                      gains the columns Message, Date, From and Message-ID. A message without
-                      a .bf2 attachment, with a broken MIME structure or an attachment that
-                      does not decode is reported as a problem; the run goes on.
+                      gains the columns Message, Date, From and Message-ID. Attachments of
+                      messages forwarded as attachments count too, up to 5 messages deep. A
+                      message without a .bf2 attachment, with a broken MIME structure or an
+                      attachment that does not decode, an attachment beyond 4 MiB or beyond
+                      8 MiB with the message's others (encoded), a mailbox that is no regular
+                      file or whose read fails are reported as problems; the run goes on.
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
-                      the Maildir is moved, renamed or flagged.
+                      the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
+                      listed is reported.
   --duplicates        groups the applications that share an HWID, a MAC or a PID, and lists
                       each group with its files or messages,
                       newest first (by the message's Date, or the file's modification time);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tarvelin {
+
+// A file opened read-only, if it is a regular file: a named pipe would block the run and a
+// device need never end. Either `descriptor` is open and the caller owns it, or `problem` says
+// why not ("cannot be read: ...").
+struct OpenedFile
+{
+    int descriptor = -1;
+    std::string problem;
+};
+
+OpenedFile OpenRegularFile(const std::filesystem::path& path);
+
+} // namespace tarvelin
