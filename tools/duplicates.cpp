@@ -17,22 +17,22 @@ namespace {
 struct SharedKey
 {
     const char* name;
-    std::string Listing::*value;
-    bool (*identifies)(const Listing&); // false for a placeholder many applications share
+    std::string Identity::*value;
+    bool (*identifies)(const Identity&); // false for a placeholder many applications share
 };
 
 constexpr SharedKey kSharedKeys[] = {
-    {"HWID", &Listing::hwid,
-     [](const Listing& listing) {
-         return IsKnownHwid(listing.hwid, listing.hddsn);
+    {"HWID", &Identity::hwid,
+     [](const Identity& id) {
+         return IsKnownHwid(id.hwid, id.hddsn);
      }},
-    {"MAC", &Listing::mac,
-     [](const Listing& listing) {
-         return IsKnownMac(listing.mac);
+    {"MAC", &Identity::mac,
+     [](const Identity& id) {
+         return IsKnownMac(id.mac);
      }},
-    {"PID", &Listing::pid,
-     [](const Listing& listing) {
-         return !listing.pid.empty();
+    {"PID", &Identity::pid,
+     [](const Identity& id) {
+         return !id.pid.empty();
      }},
 };
 
@@ -67,8 +67,8 @@ std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
     for (const SharedKey& key : kSharedKeys) {
         std::vector<std::string_view> seen;
         for (const std::size_t member : members) {
-            const std::string& value = listings[member].*key.value;
-            if (!key.identifies(listings[member])) {
+            const std::string& value = listings[member].identity.*key.value;
+            if (!key.identifies(listings[member].identity)) {
                 continue;
             }
             const std::string text = std::string(key.name) + " " + ReadableUtf8(value);
@@ -95,8 +95,8 @@ std::string TimeText(std::int64_t time)
 
 std::vector<std::string> ListingFields(const Listing& listing)
 {
-    return {ReadableUtf8(listing.nick), ReadableUtf8(listing.pid), ReadableUtf8(listing.mac),
-            ReadableUtf8(listing.hwid)};
+    return {ReadableUtf8(listing.nick), ReadableUtf8(listing.identity.pid),
+            ReadableUtf8(listing.identity.mac), ReadableUtf8(listing.identity.hwid)};
 }
 
 void PrintText(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
@@ -113,39 +113,48 @@ void PrintText(const std::vector<Listing>& listings, const std::vector<Duplicate
             std::cout << "  " << TimeText(listing.origin.time) << "  " << Describe(listing.origin)
                       << "\n    Nick " << fields[0] << ", PID " << fields[1] << ", MAC "
                       << fields[2] << ", HWID " << fields[3] << '\n';
+            if (!listing.banned.empty()) {
+                std::cout << "    Banned: " << OneLineUtf8(JoinFindings(listing.banned)) << '\n';
+            }
         }
     }
 }
 
-void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
+void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups,
+              bool withBans)
 {
-    std::cout << CsvRecord(
+    std::vector<std::string> header =
         Concatenated(Concatenated({"Group", "Shared", "Time"}, MessageCsvHeader()),
-                     {"File", "Nick", "PID", "MAC", "HWID"}));
+                     {"File", "Nick", "PID", "MAC", "HWID"});
+    if (withBans) {
+        header.emplace_back("Banned");
+    }
+    std::cout << CsvRecord(header);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (const std::size_t member : groups[g].members) {
             const Listing& listing = listings[member];
             const std::vector<std::string> head = {std::to_string(g + 1),
                                                    JoinFindings(groups[g].shared),
                                                    TimeText(listing.origin.time)};
-            std::cout << CsvRecord(
+            std::vector<std::string> row =
                 Concatenated(Concatenated(Concatenated(head, MessageCsvFields(listing.origin)),
                                           {OneLineUtf8(listing.origin.file)}),
-                             ListingFields(listing)));
+                             ListingFields(listing));
+            if (withBans) {
+                row.push_back(JoinFindings(listing.banned));
+            }
+            std::cout << CsvRecord(row);
         }
     }
 }
 
+} // namespace
+
 Listing ListingOf(const Application& application)
 {
-    const auto value = [&](std::string_view section, std::string_view key) {
-        return FindValue(application.file.entries, section, key).value_or("");
-    };
-    return {application.origin,     value("Gamer", "Nick"),  value("Gamer", "PID"),
-            value("System", "MAC"), value("System", "HWID"), value("System", "HDDSN")};
+    return {application.origin, FindValue(application.file.entries, "Gamer", "Nick").value_or(""),
+            IdentityOf(application.file.entries), application.banned};
 }
-
-} // namespace
 
 std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings)
 {
@@ -153,8 +162,8 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
     for (const SharedKey& key : kSharedKeys) {
         std::unordered_map<std::string_view, std::size_t> first;
         for (std::size_t i = 0; i < listings.size(); ++i) {
-            const std::string& value = listings[i].*key.value;
-            if (!key.identifies(listings[i])) {
+            const std::string& value = listings[i].identity.*key.value;
+            if (!key.identifies(listings[i].identity)) {
                 continue;
             }
             if (const auto [found, isNew] = first.emplace(value, i); !isNew) {
@@ -184,10 +193,10 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
     return groups;
 }
 
-bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv)
+bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool asCsv)
 {
     std::vector<Listing> listings;
-    const bool sound = EveryApplication(command, key, [&](const Application& application) {
+    const bool sound = EveryApplication(command, reading, [&](const Application& application) {
         if (application.file.error.empty()) {
             listings.push_back(ListingOf(application));
         }
@@ -196,7 +205,11 @@ bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv
         }
     });
     const std::vector<DuplicateGroup> groups = GroupDuplicates(listings);
-    (asCsv ? PrintCsv : PrintText)(listings, groups);
+    if (asCsv) {
+        PrintCsv(listings, groups, reading.bans.has_value());
+    } else {
+        PrintText(listings, groups);
+    }
     return sound;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandline.h"
+#include "identity.h"
 #include "inbox.h"
 
 #include <cstddef>
@@ -14,10 +15,8 @@ struct Listing
 {
     Origin origin;
     std::string nick;
-    std::string pid;
-    std::string mac;
-    std::string hwid;
-    std::string hddsn;
+    Identity identity;
+    std::vector<std::string> banned; // the ban list's entries it matches
 };
 
 // Applications that share an HWID, a MAC or a PID, directly or through each other; the
@@ -33,8 +32,12 @@ struct DuplicateGroup
 // same time, the application read later counts as the newer.
 std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings);
 
-// --duplicates: groups the command's applications and lists them as text or CSV. True when every
-// application was sound; problems go to standard error as with --csv.
-bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv);
+// What --duplicates keeps of an application with a text.
+Listing ListingOf(const Application& application);
+
+// --duplicates: groups the command's applications and lists them as text or CSV, each with the
+// ban list's entries it matches. True when every application was sound; problems go to
+// standard error as with --csv.
+bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool asCsv);
 
 } // namespace tarvelin

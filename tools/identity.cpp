@@ -1,16 +1,22 @@
 #include "identity.h"
 
+#include "applicationfile.h"
 #include "sysinfo/fingerprint.h"
 #include "sysinfo/machineinfo.h"
 
 #include <algorithm>
-#include <string>
 
 namespace tarvelin {
 
 namespace {
 
 constexpr std::string_view kUnknownMac = "Unknown";
+
+const std::string& UnreadSerial()
+{
+    static const std::string serial = UnreadVolumeSerialText();
+    return serial;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -24,17 +30,31 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
+Identity IdentityOf(std::span<const IniEntry> entries)
+{
+    const auto value = [&](std::string_view section, std::string_view key) {
+        return FindValue(entries, section, key).value_or("");
+    };
+    return {value("Gamer", "PID"), value("System", "MAC"), value("System", "HWID"),
+            value("System", "HDDSN")};
+}
+
 bool IsKnownMac(std::string_view mac)
 {
     return !mac.empty() && mac != kUnknownMac;
 }
 
+const std::string& UnreadSerialFingerprint()
+{
+    static const std::string fingerprint =
+        ComputeFingerprint(std::u16string(UnreadSerial().begin(), UnreadSerial().end()));
+    return fingerprint;
+}
+
 bool IsKnownHwid(std::string_view hwid, std::string_view hddsn)
 {
-    static const std::string unreadSerial = UnreadVolumeSerialText();
-    static const std::string unreadFingerprint =
-        ComputeFingerprint(std::u16string(unreadSerial.begin(), unreadSerial.end()));
-    return !hwid.empty() && hddsn != unreadSerial && !SameIgnoringCase(hwid, unreadFingerprint);
+    return !hwid.empty() && hddsn != UnreadSerial() &&
+           !SameIgnoringCase(hwid, UnreadSerialFingerprint());
 }
 
 } // namespace tarvelin

@@ -287,6 +287,10 @@ private slots:
     void duplicatesAsCsv();
     void badArgumentsGetExit2_data();
     void badArgumentsGetExit2();
+    void banListInEveryMode_data();
+    void banListInEveryMode();
+    void unusableBanListGetsExit2_data();
+    void unusableBanListGetsExit2();
 };
 
 void MailboxTest::initTestCase()
@@ -742,7 +746,7 @@ void MailboxTest::badArgumentsGetExit2_data()
         << QStringList{"--duplicates", "--maildir"} << QByteArray("no file given");
     QTest::newRow("--fingerprint with --mbox")
         << QStringList{"--mbox", "--fingerprint", "0000ABCD"}
-        << QByteArray("--fingerprint takes one TEXT and no files, mailboxes or key");
+        << QByteArray("--fingerprint takes one TEXT and no files, mailboxes, key or ban list");
 }
 
 void MailboxTest::badArgumentsGetExit2()
@@ -753,6 +757,96 @@ void MailboxTest::badArgumentsGetExit2()
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(outcome.out, QByteArray());
     QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+}
+
+// Each row: the call, on an mbox of 43215 (banned by PID), Пётр77 and 70707 (43215's machine),
+// and what it must print, in order: "MBOX" stands for the mbox, @1, @2, @3 for the messages'
+// names and @H for their machine's HWID.
+void MailboxTest::banListInEveryMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out"); // pieces that follow each other, split at '|'
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray finding = "banned: PID 43215 (cheat on 1 March)";
+    const QByteArray problem = "tarvelin-read: MBOX#1 @1 43215.bf2: " + finding + "\n";
+    QTest::newRow("--check") << QStringList{"--check"}
+                             << "MBOX#1 @1 43215.bf2: " + finding +
+                                    "\nMBOX#2 @2 Пётр77.bf2: OK\nMBOX#3 @3 70707.bf2: OK\n"
+                             << QByteArray();
+    QTest::newRow("--csv") << QStringList{"--csv"}
+                           << ",Findings,Banned\r\n|,160," + finding +
+                                  ",PID 43215 (cheat on 1 March)\r\n|,160,,\r\n|,160,,\r\n"
+                           << problem;
+    QTest::newRow("--duplicates")
+        << QStringList{"--duplicates"}
+        << QByteArray(
+               "Group 1: HWID @H\n  2026-03-06 10:00:00 UTC  MBOX#3 @3 70707.bf2\n    Nick "
+               "NewNick, PID 70707, MAC Unknown, HWID @H\n  2026-03-02 10:00:00 UTC  MBOX#1 "
+               "@1 43215.bf2\n    Nick Sniper, PID 43215, MAC 00-0A-FF-10-20-3C, HWID @H\n    "
+               "Banned: PID 43215 (cheat on 1 March)\n")
+        << problem;
+    QTest::newRow("--duplicates --csv")
+        << QStringList{"--duplicates", "--csv"}
+        << QByteArray(",HWID,Banned\r\n|,@H,\r\n|,@H,PID 43215 (cheat on 1 March)\r\n") << problem;
+    QTest::newRow("printing") << QStringList{} << QByteArray("\nPID=43215\n") << problem;
+}
+
+// The ban list's finding in each mode: a line or a column of its own, exit 1.
+void MailboxTest::banListInEveryMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString bans = NewPath(QStringLiteral("bans.txt"));
+    WriteAll(bans, "# the community's bans\nPID 43215 cheat on 1 March\nPID 99999\n");
+    const QString mbox = WriteMbox(Messages({0, 1, 4}));
+    const Outcome outcome =
+        Run(arguments + QStringList{"--banned", bans, QStringLiteral("--mbox")}, {mbox});
+    const auto named = [&](QByteArray text) {
+        return text.replace("MBOX", mbox.toUtf8())
+            .replace("@1", sent_[0].name)
+            .replace("@2", sent_[1].name)
+            .replace("@3", sent_[4].name)
+            .replace("@H", QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD")));
+    };
+    qsizetype from = 0;
+    for (const QByteArray& piece : named(out).split('|')) {
+        const qsizetype at = outcome.out.indexOf(piece, from);
+        QVERIFY2(at >= 0, piece + " not in " + outcome.out);
+        from = at + piece.size();
+    }
+    QCOMPARE(outcome.err, named(err));
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::unusableBanListGetsExit2_data()
+{
+    QTest::addColumn<QByteArray>("list"); // "missing" for none
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("malformed line")
+        << QByteArray("PID 1\r\nPID 2 ok\r\nMAC 00-0A-FF reason\r\n")
+        << QByteArray(
+               ":3: MAC \"00-0A-FF\" is not six pairs of hexadecimal digits joined by - or :");
+    QTest::newRow("missing") << QByteArray("missing")
+                             << QByteArray(": cannot be read: no such file");
+}
+
+// Nothing is read with a list that cannot be used.
+void MailboxTest::unusableBanListGetsExit2()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, problem);
+    const QString bans = NewPath(QStringLiteral("bans.txt"));
+    if (list != "missing") {
+        WriteAll(bans, list);
+    }
+    const QString mbox = WriteMbox(Messages({0}));
+    const Outcome outcome =
+        Run({QStringLiteral("--check"), QStringLiteral("--banned"), bans, QStringLiteral("--mbox")},
+            {mbox});
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(outcome.err, "tarvelin-read: " + bans.toUtf8() + problem + "\n");
+    QCOMPARE(outcome.exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(MailboxTest)
