@@ -357,9 +357,12 @@ void ReportTest::hostileTextStaysText()
             return Evaluate("document.getElementById('detail-title').textContent") == kHostileNick;
         },
         kScriptTimeoutMs));
-    // No element came from the data: no picture, no script but the page's data and its own.
+    // No element came from the data: no picture, no script but the page's own and its data's.
     QCOMPARE(Evaluate("document.images.length").toInt(), 0);
-    QCOMPARE(Evaluate("document.scripts.length").toInt(), 2);
+    QCOMPARE(Evaluate("Array.from(document.scripts).filter(s => s.type !== 'application/json')"
+                      ".length")
+                 .toInt(),
+             1);
     QCOMPARE(Evaluate("document.querySelectorAll('b').length - "
                       "document.querySelectorAll('.summary b, b.banned-mark').length")
                  .toInt(),

@@ -1,10 +1,14 @@
 'use strict';
-// The report's own script: it builds the table from the data element, sorts and filters it, and
-// shows an application's record. Text from the applications and mails only ever goes into
-// text nodes.
+// The report's own script. It shows the newest rows from the head element at once, then, once the
+// page is parsed, builds the whole table from the rows elements, sorts and filters it, and shows
+// an application's record and mail from the records elements, each read when first needed. Text from
+// the applications and mails only ever goes into text nodes.
 (function () {
-    const data = JSON.parse(document.getElementById('data').textContent);
-    const apps = data.apps;
+    const data = JSON.parse(document.getElementById('head').textContent);
+    // The newest applications until the page is parsed; then all of them, in reading order.
+    let apps = data.newest;
+    let loaded = false;
+    const records = new Map(); // the records elements read so far, by their place
     const groupOf = new Map();
     data.groups.forEach((group, number) => group.members.forEach((i) => groupOf.set(i, number)));
 
@@ -58,19 +62,60 @@
         return groupOf.has(app.i) ? 'G' + (groupOf.get(app.i) + 1) : '';
     }
 
+    // Each application's row: "c" holds its nick, PID, clan, age, score and test time.
+    const nick = (a) => a.c[0];
+    const pid = (a) => a.c[1];
+
     function name(app) {
-        return app.Nick || (app.text ? '(no nick)' : '(no application)');
+        return nick(app) || (app.text ? '(no nick)' : '(no application)');
+    }
+
+    // The application's origin ("o") and record: the value of each of data.keys ("v") and every
+    // other line ("x"). Nothing until the records element has been parsed.
+    function recordOf(app) {
+        const chunk = Math.floor(app.i / data.chunk);
+        if (!records.has(chunk)) {
+            const element = document.querySelectorAll('script.records')[chunk];
+            if (!element || !loaded) {
+                return null;
+            }
+            records.set(chunk, JSON.parse(element.textContent));
+        }
+        return records.get(chunk)[app.i % data.chunk];
+    }
+
+    // The record's sections in file order, each with its [key, value] lines.
+    function sectionsOf(record) {
+        const sections = new Map();
+        const add = (section, key, value) => {
+            if (!sections.has(section)) {
+                sections.set(section, []);
+            }
+            sections.get(section).push([key, value]);
+        };
+        data.keys.forEach(([section, key], n) => {
+            if (record.v[n] !== null) {
+                add(section, key, record.v[n]);
+            }
+        });
+        record.x.forEach(([section, key, value]) => add(section, key, value));
+        const last = sections.get('EndOfFile');
+        if (last) {
+            sections.delete('EndOfFile');
+            sections.set('EndOfFile', last);
+        }
+        return sections;
     }
 
     // Each column: the text of its cell, and the value it sorts by (a number or a text).
     const columns = {
         date: {text: (a) => dateText(a.t), value: (a) => a.t},
-        nick: {text: (a) => a.Nick, value: (a) => a.Nick},
-        pid: {text: (a) => a.PID, value: (a) => a.PID},
-        clan: {text: (a) => a.Clan, value: (a) => a.Clan},
-        age: {text: (a) => a.AgeYears, value: (a) => number(a.AgeYears)},
-        score: {text: (a) => a.UserScore, value: (a) => number(a.UserScore)},
-        time: {text: (a) => minutesText(a.TestTime), value: (a) => number(a.TestTime)},
+        nick: {text: nick, value: nick},
+        pid: {text: pid, value: pid},
+        clan: {text: (a) => a.c[2], value: (a) => a.c[2]},
+        age: {text: (a) => a.c[3], value: (a) => number(a.c[3])},
+        score: {text: (a) => a.c[4], value: (a) => number(a.c[4])},
+        time: {text: (a) => minutesText(a.c[5]), value: (a) => number(a.c[5])},
         findings: {text: (a) => a.f.join('; '), value: (a) => a.f.length},
         banned: {text: (a) => a.b.join('; '), value: (a) => a.b.length},
         group: {text: groupLabel, value: (a) => (groupOf.has(a.i) ? groupOf.get(a.i) : NaN)},
@@ -101,12 +146,18 @@
         return (c || a.i - b.i) * sortDirection;
     }
 
+    // The row's texts, its origin's and its record's values, for the filter.
     function searchText(app) {
         if (!searchTexts.has(app.i)) {
             const texts = keys.map((key) => columns[key].text(app));
-            const o = app.o;
+            const record = recordOf(app);
+            if (!record) {
+                return texts.join('\n').toLowerCase(); // the records are still loading
+            }
+            const o = record.o;
             texts.push(o.place, o.date, o.from, o.id, o.file);
-            app.rec.forEach(([, entries]) => entries.forEach(([, value]) => texts.push(value)));
+            record.v.forEach((value) => texts.push(value || ''));
+            record.x.forEach(([, , value]) => texts.push(value));
             searchTexts.set(app.i, texts.join('\n').toLowerCase());
         }
         return searchTexts.get(app.i);
@@ -150,9 +201,14 @@
         const token = ++job;
         const needle = filterBox.value.trim().toLowerCase();
         order = apps.filter((app) => wanted(app, needle)).sort(compare);
-        shown.textContent = order.length === apps.length
-            ? apps.length + ' applications'
-            : order.length + ' of ' + apps.length + ' applications';
+        if (!loaded) {
+            shown.textContent = 'the newest ' + apps.length + ' of ' + data.count +
+                ' applications; the others are loading';
+        } else {
+            shown.textContent = order.length === apps.length
+                ? apps.length + ' applications'
+                : order.length + ' of ' + apps.length + ' applications';
+        }
         tbody.textContent = '';
         document.documentElement.dataset.state = 'rendering';
         let next = 0;
@@ -168,7 +224,7 @@
             tbody.appendChild(fragment);
             if (next < order.length) {
                 setTimeout(() => step(laterRows), 0);
-            } else {
+            } else if (loaded) {
                 document.documentElement.dataset.state = 'done';
             }
         };
@@ -189,7 +245,7 @@
     }
 
     function appLink(app) {
-        return link(dateText(app.t) + ' \u2014 ' + name(app) + (app.PID ? ' (PID ' + app.PID + ')' : ''),
+        return link(dateText(app.t) + ' \u2014 ' + name(app) + (pid(app) ? ' (PID ' + pid(app) + ')' : ''),
             'app-' + app.i);
     }
 
@@ -208,7 +264,7 @@
         return dl;
     }
 
-    function showDetail(app) {
+    function fillDetail(app) {
         detailBody.textContent = '';
         const title = element('h2', name(app));
         title.id = 'detail-title';
@@ -237,13 +293,18 @@
         if (app.f.length) {
             detailBody.appendChild(list(app.f));
         }
-        const o = app.o;
+        const record = recordOf(app);
+        if (!record) {
+            detailBody.appendChild(element('p', 'The record is still loading.'));
+            return;
+        }
+        const o = record.o;
         detailBody.appendChild(element('h3', o.mail ? 'The mail it came in' : 'The file'));
         detailBody.appendChild(facts(o.mail
             ? [['Message', o.place], ['Date', o.date], ['From', o.from], ['Message-ID', o.id],
                 ['Attachment', o.file]]
             : [['File', o.file || o.place], ['Modified', app.t ? dateText(app.t) + ' UTC' : '']]));
-        for (const [section, entries] of app.rec) {
+        for (const [section, entries] of sectionsOf(record)) {
             detailBody.appendChild(element('h3', '[' + section + ']'));
             const records = element('table');
             for (const [key, value] of entries) {
@@ -254,6 +315,10 @@
             }
             detailBody.appendChild(records);
         }
+    }
+
+    function showDetail(app) {
+        fillDetail(app);
         detail.hidden = false;
         if (selected) {
             selected.classList.remove('selected');
@@ -264,6 +329,9 @@
 
     // "#app-N" opens application N, wherever its row stands; "#group-N" unfolds the groups.
     function followHash() {
+        if (!loaded) {
+            return; // followed once the page is parsed
+        }
         const group = /^#group-\d+$/.test(location.hash) && document.querySelector(location.hash);
         if (group) {
             document.getElementById('groups').open = true;
@@ -344,6 +412,12 @@
     window.addEventListener('hashchange', followHash);
 
     render();
-    fillListings();
-    followHash();
+    document.addEventListener('DOMContentLoaded', () => {
+        apps = [].concat(...Array.from(document.querySelectorAll('script.rows'),
+            (element) => JSON.parse(element.textContent)));
+        loaded = true;
+        render();
+        fillListings();
+        followHash();
+    });
 })();
