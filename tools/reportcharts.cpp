@@ -15,6 +15,7 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 
 // The chart's drawing area and the room for the labels around it, in SVG units.
 constexpr int kChartWidth = 640;
+constexpr int kSide = 32; // room for half a date label beside the outer bars
 constexpr int kChartHeight = 160;
 constexpr int kTop = 18;    // room for the counts above the bars
 constexpr int kBottom = 22; // room for the labels under them
@@ -106,12 +107,12 @@ std::string BarChartSvg(const std::vector<Bar>& bars, const std::string& title,
     for (const Bar& bar : bars) {
         most = std::max(most, bar.count);
     }
-    const double slot = bars.empty() ? 0.0 : double(width) / double(bars.size());
+    const double slot = bars.empty() ? 0.0 : double(width - 2 * kSide) / double(bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const Bar& bar = bars[i];
         const double barHeight =
             most == 0 ? 0.0 : double(kChartHeight) * double(bar.count) / double(most);
-        const double x = slot * double(i);
+        const double x = kSide + slot * double(i);
         const double y = kTop + kChartHeight - barHeight;
         const std::string tip = bar.label + ": " + std::to_string(bar.count);
         svg += "<rect class=\"bar\" x=\"" + Number(x + slot * 0.1) + "\" y=\"" + Number(y) +
