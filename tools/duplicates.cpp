@@ -156,6 +156,11 @@ Listing ListingOf(const Application& application)
             IdentityOf(application.file.entries), application.banned};
 }
 
+bool IsNewer(std::int64_t timeA, std::size_t a, std::int64_t timeB, std::size_t b)
+{
+    return timeA != timeB ? timeA > timeB : a > b;
+}
+
 std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings)
 {
     Components components(listings.size());
@@ -172,9 +177,7 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
         }
     }
     const auto newer = [&](std::size_t a, std::size_t b) {
-        const std::int64_t timeA = listings[a].origin.time;
-        const std::int64_t timeB = listings[b].origin.time;
-        return timeA != timeB ? timeA > timeB : a > b;
+        return IsNewer(listings[a].origin.time, a, listings[b].origin.time, b);
     };
     std::map<std::size_t, std::vector<std::size_t>> byRoot;
     for (std::size_t i = 0; i < listings.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "inbox.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct DuplicateGroup
     std::vector<std::size_t> members; // indices into the listings, newest first
     std::vector<std::string> shared;  // "HWID <value>", "MAC <value>", "PID <value>" (UTF-8)
 };
+
+// Whether the application read `a`th, of time `timeA`, is newer than the one read `b`th: the later
+// time, or of the same time the one read later.
+bool IsNewer(std::int64_t timeA, std::size_t a, std::int64_t timeB, std::size_t b);
 
 // The groups of two or more applications, the group with the newest application first. Of the
 // same time, the application read later counts as the newer.

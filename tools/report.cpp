@@ -199,9 +199,7 @@ std::string HeadJson(const std::vector<ReportEntry>& entries,
     const std::size_t first = std::min(order.size(), kFirstRows);
     std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(first), order.end(),
                       [&](std::size_t a, std::size_t b) {
-                          const std::int64_t timeA = entries[a].time;
-                          const std::int64_t timeB = entries[b].time;
-                          return timeA != timeB ? timeA > timeB : a > b;
+                          return IsNewer(entries[a].time, a, entries[b].time, b);
                       });
     for (std::size_t i = 0; i < first; ++i) {
         out += i == 0 ? "" : ",";
