@@ -744,6 +744,17 @@ void MailboxTest::badArgumentsGetExit2_data()
         << QByteArray("--duplicates combines with --csv only");
     QTest::newRow("--duplicates without files")
         << QStringList{"--duplicates", "--maildir"} << QByteArray("no file given");
+    QTest::newRow("--html without its file")
+        << QStringList{"--mbox", "x", "--html"} << QByteArray("--html needs a value");
+    QTest::newRow("--html with --csv")
+        << QStringList{"--csv", "--html", "report.html", "--mbox", "x"}
+        << QByteArray("--html cannot be combined with another of --check, --csv, --fingerprint, "
+                      "--html");
+    QTest::newRow("--html with --duplicates")
+        << QStringList{"--duplicates", "--html", "report.html", "x"}
+        << QByteArray("--duplicates combines with --csv only");
+    QTest::newRow("--banned twice") << QStringList{"--banned", "a", "--banned", "b", "--check", "x"}
+                                    << QByteArray("--banned given twice");
     QTest::newRow("--fingerprint with --mbox")
         << QStringList{"--mbox", "--fingerprint", "0000ABCD"}
         << QByteArray("--fingerprint takes one TEXT and no files, mailboxes, key or ban list");
