@@ -1,34 +1,64 @@
 #include "app/fonts.h"
 #include "app/nativewindow.h"
 #include "app/probe.h"
+#include "app/screenfit.h"
 #include "app/tform1.h"
 #include "app/translations.h"
 #include "sysinfo/platform.h"
 #include "wizard/messagebox.h"
+#include "wizard/programfolders.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
+#include <optional>
+
+namespace {
+
+// The box names the file, the line and what is wrong there, for whoever keeps the settings.
+const QString kSettingsErrorLead = QStringLiteral(
+    "Программа не может быть запущена: в её настройках ошибка. Сообщите о ней администратору.\n\n");
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     using namespace tarvelin;
     PrepareWindowSystem();
-    QApplication app(argc, argv);
+    std::optional<QApplication> app(std::in_place, argc, argv);
+    // Qt's scale is settled when the application starts: a window that would not fit the
+    // screen's work area at the system's scale (a laptop at 150 %, say) starts it once more, at
+    // the largest scale at which it fits.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const qreal factor = ScaleFactorToFit(*screen, kWindowSize);
+        if (factor < 1.0) {
+            const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                     ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                     : 1.0;
+            app.reset();
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(scale * factor, 'g', 6));
+            app.emplace(argc, argv);
+        }
+    }
     // No display name: the window system would append it to every title, the boxes' included.
     QApplication::setApplicationName(kApplicationTitle);
     InstallQtTranslations();
     InstallFonts();
 
-    const QString exeDir = QApplication::applicationDirPath();
+    const QString exeDir = ProgramDir();
     WindowEnvironment environment;
     try {
         environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
     } catch (const SettingsError& error) {
         InstallWindowIcon();
-        ShowError(nullptr, QString::fromUtf8(error.what()));
+        ShowError(nullptr,
+                  kSettingsErrorLead + QString::fromStdString(DescribeInRussian(error.problem())));
         return 2;
     }
-    environment.exeDir = exeDir;
+    // Beside the program when the player may write there (a portable folder), else in a folder
+    // of the player's own: an installed program's folder is not the player's to write.
+    environment.applicationFileFolders = {
+        exeDir, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)};
     environment.platformName = [] {
         return GetPlatformName();
     };

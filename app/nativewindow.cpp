@@ -5,7 +5,8 @@
 #include <QWidget>
 
 #if defined(Q_OS_WIN)
-#include <QMetaObject>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <shobjidl.h>
 #include <windows.h>
 #elif QT_CONFIG(xcb)
@@ -54,11 +55,45 @@ void ShowInTaskbar(QWidget* window, bool shown)
     taskbar->Release();
 }
 
+namespace {
+
+// The shell makes a window's taskbar button some time after the window is first shown (and again
+// when the shell itself restarts), and then sends it the registered message
+// "TaskbarButtonCreated": only from then on can the button be taken away. Removing it earlier
+// does nothing, and the button would stay.
+class TaskbarButtonWatcher : public QAbstractNativeEventFilter
+{
+public:
+    explicit TaskbarButtonWatcher(QWidget* window)
+        : window_(window), buttonCreated_(RegisterWindowMessageW(L"TaskbarButtonCreated"))
+    {}
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        const auto* msg = static_cast<const MSG*>(message);
+        if (eventType == "windows_generic_MSG" && buttonCreated_ != 0 &&
+            msg->message == buttonCreated_ &&
+            msg->hwnd == reinterpret_cast<HWND>(window_->winId()) && !window_->isMinimized()) {
+            ShowInTaskbar(window_, false);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    UINT buttonCreated_;
+};
+
+} // namespace
+
 void KeepOutOfTaskbarAtStart(QWidget* window)
 {
-    // The shell adds the entry when the window is first shown: take it away right after.
-    QMetaObject::invokeMethod(
-        window, [window] { ShowInTaskbar(window, false); }, Qt::QueuedConnection);
+    auto* watcher = new TaskbarButtonWatcher(window);
+    QCoreApplication::instance()->installNativeEventFilter(watcher);
+    QObject::connect(window, &QObject::destroyed, [watcher] {
+        QCoreApplication::instance()->removeNativeEventFilter(watcher);
+        delete watcher;
+    });
 }
 
 #elif QT_CONFIG(xcb)

@@ -17,7 +17,8 @@ void FlushWindowSystem();
 // fade-in has run (until then the window has no taskbar entry); a box shown earlier gives it first.
 void InstallWindowIcon();
 
-// Keeps a created top-level window out of the taskbar from its first showing on.
+// Keeps a created top-level window out of the taskbar from its first showing on, and whenever
+// the shell makes its button afresh while it is not minimised.
 void KeepOutOfTaskbarAtStart(QWidget* window);
 
 // Shows or hides the taskbar entry of a top-level window on the screen, minimised or not,

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QWindow>
@@ -19,8 +18,6 @@ namespace tarvelin {
 
 namespace {
 
-constexpr int kWidth = 1010;
-constexpr int kHeight = 743;
 constexpr int kFadeIntervalMs = 15;
 constexpr int kSecondMs = 1000;
 constexpr std::uint8_t kFadeStep = 5;
@@ -178,15 +175,16 @@ TForm1::TForm1(WindowEnvironment environment)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(kWindowSize);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
     setWindowOpacity(0.0);
     connect(&blendIn_, &QTimer::timeout, this, &TForm1::ABlendInTimTimer);
     connect(&blendOut_, &QTimer::timeout, this, &TForm1::ABlendOutTimTimer);
     connect(&secTimer_, &QTimer::timeout, this, &TForm1::SecTimerTimer);
     BuildPages();
+    // Centred in the work area, clear of a taskbar.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
+        move(screen->availableGeometry().center() - rect().center());
     }
     // The native window is created once, here, and lives as long as the form.
     winId();
@@ -201,7 +199,7 @@ void TForm1::BuildPages()
         const ChromeSpec& chrome = kChrome[i];
         auto* panel = new QWidget(this);
         panel->setObjectName(chrome.panel);
-        panel->setGeometry(0, 0, kWidth, kHeight);
+        panel->setGeometry(QRect(QPoint(0, 0), kWindowSize));
         MakeDragSurface(panel);
         QLabel* background =
             MakePicture(panel, chrome.background, ImagePath(chrome.background, "jpg"), rect());
@@ -259,7 +257,7 @@ FinishPage& TForm1::finishPage()
     if (!finish_) {
         finish_ = std::make_unique<FinishPage>(
             panel(Page::RegFinish), state_, questionnairePage(), environment_.settings,
-            [this] { return ApplicationFilePath(); }, [this] { CloseIfHeld(); });
+            environment_.applicationFileFolders, [this] { CloseIfHeld(); });
     }
     return *finish_;
 }
@@ -389,12 +387,6 @@ void TForm1::Exit1Click()
     StartFadeOut();
 }
 
-QString TForm1::ApplicationFilePath() const
-{
-    return QDir(environment_.exeDir)
-        .filePath(QString::fromStdU16String(state_.record.PID) + QStringLiteral(".bf2"));
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
     // The mail library is reading the file: the close waits for the attempt to end.
@@ -404,7 +396,9 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     // The file a player delivers stays only when the wizard is left through its own controls.
-    QFile::remove(ApplicationFilePath());
+    if (finish_ && !finish_->WrittenFile().isEmpty()) {
+        QFile::remove(finish_->WrittenFile());
+    }
     StartFadeOut();
     event->accept();
     environment_.endProgram();

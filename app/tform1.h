@@ -6,6 +6,8 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -24,7 +26,7 @@ class TestPage;
 struct WindowEnvironment
 {
     Settings settings;
-    QString exeDir;                            // where the application file is written
+    QStringList applicationFileFolders; // where the application file may go, first that takes it
     std::function<std::string()> platformName; // the Windows family the program runs on
     std::function<void()> endProgram;          // stops the message loop
 };
@@ -80,9 +82,6 @@ public:
     TestPage& testPage();
     FinishPage& finishPage();
 
-    // The application file in the executable's directory, named by the profile ID.
-    QString ApplicationFilePath() const;
-
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -116,6 +115,8 @@ private:
     std::unique_ptr<FinishPage> finish_;
 };
 
+// The window's size in logical pixels, the pictures' own.
+inline constexpr QSize kWindowSize(1010, 743);
 inline const QString kWindowCaption = QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION");
 inline const QString kApplicationTitle = QStringLiteral("Tarvelin");
 inline const QString kPlatformRefusal =

@@ -1,7 +1,8 @@
 #include "app/translations.h"
 
+#include "wizard/programfolders.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -10,10 +11,8 @@ namespace tarvelin {
 
 void InstallQtTranslations()
 {
-    const QStringList folders = {
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations")),
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-    };
+    const QStringList folders = TranslationFolders(ProgramDir())
+                                << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(QCoreApplication::instance());
     for (const QString& folder : folders) {
         if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"),

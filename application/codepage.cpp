@@ -31,10 +31,13 @@ std::string FromWide(UINT codePage, std::u16string_view text)
     const int length = static_cast<int>(text.size());
     const char defaultChar = kUnmappable;
     const bool single = codePage != CP_UTF8;
-    const int size = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0,
+    // Without best fit a character the code page lacks becomes "?", as iconv makes it on
+    // Linux, instead of a look-alike ("e" for "é") that would pass for what was typed.
+    const DWORD flags = single ? WC_NO_BEST_FIT_CHARS : 0;
+    const int size = WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0,
                                          single ? &defaultChar : nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(codePage, 0, wide, length, out.data(), size,
+    WideCharToMultiByte(codePage, flags, wide, length, out.data(), size,
                         single ? &defaultChar : nullptr, nullptr);
     return out;
 }

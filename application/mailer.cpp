@@ -14,6 +14,8 @@
 
 namespace tarvelin {
 
+static_assert(LIBCURL_VERSION_NUM >= kOldestLibcurl, "libcurl's headers are older than 7.71.0");
+
 namespace {
 
 constexpr std::string_view kDisplayName = "Tarvelin";
@@ -220,6 +222,12 @@ public:
 
     MailOutcome Send(std::u16string_view pid, const std::filesystem::path& applicationFile)
     {
+        // The library loaded may be older than the headers built against.
+        if (const std::string problem =
+                LibcurlProblem(curl_version_info(CURLVERSION_NOW)->version_num);
+            !problem.empty()) {
+            return Failure(problem);
+        }
         const auto url = SmtpUrl(settings_.host, settings_.port);
         if (!url) {
             return Failure("the SMTP host setting is not usable");
@@ -285,7 +293,10 @@ private:
         set(CURLOPT_USE_SSL, static_cast<long>(UseSslFor(settings_.startTls)));
 #ifdef _WIN32
         // An OpenSSL build on Windows has no CA bundle of its own: trust the system's store.
-        set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+        // Schannel checks each certificate's revocation and fails where the revocation servers
+        // cannot be reached (a firewall, an offline list): the check stays, but as best effort.
+        set(CURLOPT_SSL_OPTIONS,
+            static_cast<long>(CURLSSLOPT_NATIVE_CA | CURLSSLOPT_REVOKE_BEST_EFFORT));
 #endif
         set(CURLOPT_CONNECTTIMEOUT_MS, settings_.connectTimeoutMs);
         set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kServerResponseTimeoutSeconds);
@@ -324,6 +335,18 @@ private:
 };
 
 } // namespace
+
+std::string LibcurlProblem(unsigned int versionNumber)
+{
+    if (versionNumber >= kOldestLibcurl) {
+        return {};
+    }
+    const auto part = [versionNumber](int shift) {
+        return std::to_string((versionNumber >> shift) & 0xFFu);
+    };
+    return "libcurl " + part(16) + "." + part(8) + "." + part(0) +
+           " is older than 7.71.0, which the mailer needs";
+}
 
 std::u16string RegistrationText(std::u16string_view pid)
 {

@@ -22,6 +22,14 @@ struct MailOutcome
 MailOutcome SendApplicationMail(const MailSettings& settings, std::u16string_view pid,
                                 const std::filesystem::path& applicationFile);
 
+// The oldest libcurl the mailer works with: the MIME API, the system's certificate store with
+// OpenSSL (CURLSSLOPT_NATIVE_CA, 7.71.0) and best-effort revocation with Schannel (7.70.0).
+inline constexpr unsigned int kOldestLibcurl = 0x074700;
+
+// Why the libcurl of version number `versionNumber` (0xXXYYZZ) cannot be used; empty when it
+// can.
+std::string LibcurlProblem(unsigned int versionNumber);
+
 // The pieces of the message, kept pure so that they can be checked without a server.
 
 // "Registration #<PID>", the subject and the one line of the text part.

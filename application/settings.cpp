@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 namespace tarvelin {
 
@@ -36,12 +37,42 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-// A value in double quotes is taken literally; otherwise a ';' after a blank starts a comment.
-std::string SettingValue(std::string_view raw)
+using Kind = SettingsProblem::Kind;
+using Expected = SettingsProblem::Expected;
+
+[[noreturn]] void Invalid(const std::string& name, Expected expected, const std::string& found,
+                          long low = 0, long high = 0)
+{
+    SettingsProblem problem;
+    problem.kind = Kind::InvalidValue;
+    problem.subject = name;
+    problem.expected = expected;
+    problem.low = low;
+    problem.high = high;
+    problem.found = found;
+    throw SettingsError(problem);
+}
+
+[[noreturn]] void Wrong(Kind kind, const std::string& subject)
+{
+    SettingsProblem problem;
+    problem.kind = kind;
+    problem.subject = subject;
+    throw SettingsError(problem);
+}
+
+// A value in double quotes is taken literally up to its closing quote, after which only a
+// comment may follow; otherwise a ';' after a blank starts a comment.
+std::string SettingValue(std::string_view raw, const std::string& name)
 {
     std::string value = Trim(raw);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        return value.substr(1, value.size() - 2);
+    const std::size_t closing = value.find('"', 1);
+    if (value.starts_with('"') && closing != std::string::npos) {
+        const std::string rest = Trim(std::string_view(value).substr(closing + 1));
+        if (!rest.empty() && rest.front() != ';') {
+            Invalid(name, Expected::QuotedValue, value);
+        }
+        return value.substr(1, closing - 1);
     }
     for (std::size_t i = 1; i < value.size(); ++i) {
         if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
@@ -49,11 +80,6 @@ std::string SettingValue(std::string_view raw)
         }
     }
     return value;
-}
-
-[[noreturn]] void Invalid(const std::string& name, const std::string& why)
-{
-    throw SettingsError("The setting " + name + " is invalid: " + why + ".");
 }
 
 template <typename Int> bool ParseInteger(const std::string& text, Int& out)
@@ -72,8 +98,7 @@ long ParseRange(const std::string& text, const std::string& name, long low, long
 {
     long value = 0;
     if (!ParseInteger(text, value) || value < low || value > high) {
-        Invalid(name, "expected a whole number from " + std::to_string(low) + " to " +
-                          std::to_string(high) + ", found \"" + text + "\"");
+        Invalid(name, Expected::WholeNumber, text, low, high);
     }
     return value;
 }
@@ -81,7 +106,7 @@ long ParseRange(const std::string& text, const std::string& name, long low, long
 std::string ParseAddress(const std::string& text, const std::string& name)
 {
     if (!IsPlainMailAddress(text)) {
-        Invalid(name, "expected a mail address such as name@example.org, found \"" + text + "\"");
+        Invalid(name, Expected::MailAddress, text);
     }
     return text;
 }
@@ -89,9 +114,7 @@ std::string ParseAddress(const std::string& text, const std::string& name)
 std::string ParseHost(const std::string& text, const std::string& name)
 {
     if (!IsUsableMailHost(text)) {
-        Invalid(name, "expected a host name or an IP address without brackets or port (the port "
-                      "is [Mail] Port), found \"" +
-                          text + "\"");
+        Invalid(name, Expected::Host, text);
     }
     return text;
 }
@@ -108,7 +131,7 @@ StartTlsMode ParseStartTls(const std::string& text, const std::string& name)
     if (mode == "off") {
         return StartTlsMode::Off;
     }
-    Invalid(name, "expected try, require or off, found \"" + text + "\"");
+    Invalid(name, Expected::StartTlsMode, text);
 }
 
 using Apply = std::function<void(Settings&, const std::string& value, const std::string& name)>;
@@ -157,12 +180,68 @@ const std::map<std::string, Apply>& KnownSettings()
     return known;
 }
 
-constexpr const char* kConfigVariable = "TARVELIN_CONFIG";
+// The file TARVELIN_CONFIG names; empty when it names none. On Windows the variable is read in
+// UTF-16: its narrow form is in the system's code page, which may not hold the folder's name.
+std::filesystem::path NamedSettingsFile()
+{
+#ifdef _WIN32
+    const wchar_t* named = _wgetenv(L"TARVELIN_CONFIG");
+#else
+    const char* named = std::getenv("TARVELIN_CONFIG");
+#endif
+    return named != nullptr ? std::filesystem::path(named) : std::filesystem::path();
+}
 
 bool NamedByEnvironment()
 {
-    const char* named = std::getenv(kConfigVariable);
-    return named != nullptr && *named != '\0';
+    return !NamedSettingsFile().empty();
+}
+
+std::string Utf8(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// What a value was expected to be, the words of each language.
+std::string ExpectedInEnglish(const SettingsProblem& problem)
+{
+    switch (problem.expected) {
+    case Expected::WholeNumber:
+        return "a whole number from " + std::to_string(problem.low) + " to " +
+               std::to_string(problem.high);
+    case Expected::MailAddress:
+        return "a mail address such as name@example.org";
+    case Expected::Host:
+        return "a host name or an IP address without brackets or port (the port is [Mail] Port)";
+    case Expected::StartTlsMode:
+        return "try, require or off";
+    case Expected::FileKey:
+        return "eight 32-bit whole numbers";
+    case Expected::QuotedValue:
+        return "nothing but a comment after the closing quote";
+    }
+    return {};
+}
+
+std::string ExpectedInRussian(const SettingsProblem& problem)
+{
+    switch (problem.expected) {
+    case Expected::WholeNumber:
+        return "целое число от " + std::to_string(problem.low) + " до " +
+               std::to_string(problem.high);
+    case Expected::MailAddress:
+        return "адрес электронной почты вида name@example.org";
+    case Expected::Host:
+        return "имя сервера или IP-адрес без скобок и порта (порт задаёт [Mail] Port)";
+    case Expected::StartTlsMode:
+        return "try, require или off";
+    case Expected::FileKey:
+        return "восемь 32-битных целых чисел";
+    case Expected::QuotedValue:
+        return "после закрывающей кавычки только комментарий";
+    }
+    return {};
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -187,24 +266,25 @@ public:
         const std::string key = Trim(std::string_view(line).substr(0, equals));
         const std::string name = "[" + section_ + "] " + key;
         if (equals == std::string::npos) {
-            throw SettingsError("The setting " + name + " has no \"=\": expected name=value.");
+            Wrong(Kind::MissingEquals, name);
         }
         const std::string id = Lower(section_) + "/" + Lower(key);
         const auto known = KnownSettings().find(id);
         if (known == KnownSettings().end()) {
-            throw SettingsError("The setting " + name + " is unknown.");
+            Wrong(Kind::UnknownSetting, name);
         }
         if (!seen_.insert(id).second) {
-            throw SettingsError("The setting " + name + " is given twice.");
+            Wrong(Kind::RepeatedSetting, name);
         }
-        known->second(settings_, SettingValue(std::string_view(line).substr(equals + 1)), name);
+        known->second(settings_, SettingValue(std::string_view(line).substr(equals + 1), name),
+                      name);
     }
 
 private:
     void OpenSection(const std::string& line)
     {
         if (line.size() < 2 || line.back() != ']') {
-            throw SettingsError("The section header " + line + " does not end with \"]\".");
+            Wrong(Kind::UnclosedSection, line);
         }
         section_ = Trim(std::string_view(line).substr(1, line.size() - 2));
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + text + "]".
@@ -212,7 +292,7 @@ private:
         id += Lower(section_);
         id += ']';
         if (!seen_.insert(id).second) {
-            throw SettingsError("The section [" + section_ + "] is given twice.");
+            Wrong(Kind::RepeatedSection, "[" + section_ + "]");
         }
     }
 
@@ -222,6 +302,73 @@ private:
 };
 
 } // namespace
+
+SettingsError::SettingsError(SettingsProblem problem)
+    : std::runtime_error(DescribeInEnglish(problem)), problem_(std::move(problem))
+{}
+
+std::string DescribeInEnglish(const SettingsProblem& problem)
+{
+    std::string where;
+    if (!problem.file.empty() && problem.line > 0) {
+        where = problem.file + ": ";
+    }
+    if (problem.line > 0) {
+        where += "Line " + std::to_string(problem.line) + ": ";
+    }
+    const std::string setting = "The setting " + problem.subject;
+    switch (problem.kind) {
+    case Kind::MissingEquals:
+        return where + setting + " has no \"=\": expected name=value.";
+    case Kind::UnknownSetting:
+        return where + setting + " is unknown.";
+    case Kind::RepeatedSetting:
+        return where + setting + " is given twice.";
+    case Kind::UnclosedSection:
+        return where + "The section header " + problem.subject + " does not end with \"]\".";
+    case Kind::RepeatedSection:
+        return where + "The section " + problem.subject + " is given twice.";
+    case Kind::InvalidValue:
+        return where + setting + " is invalid: expected " + ExpectedInEnglish(problem) +
+               ", found \"" + problem.found + "\".";
+    case Kind::UnreadableFile:
+        return "The settings file " + problem.file + " cannot be read.";
+    case Kind::MissingNamedFile:
+        return "The settings file " + problem.file + " that TARVELIN_CONFIG names does not exist.";
+    }
+    return {};
+}
+
+std::string DescribeInRussian(const SettingsProblem& problem)
+{
+    std::string where;
+    if (!problem.file.empty() && problem.line > 0) {
+        where = "Файл настроек " + problem.file + ", строка " + std::to_string(problem.line) + ": ";
+    } else if (problem.line > 0) {
+        where = "Строка " + std::to_string(problem.line) + ": ";
+    }
+    const std::string setting = "настройка " + problem.subject;
+    switch (problem.kind) {
+    case Kind::MissingEquals:
+        return where + "в строке нет знака «=», ожидается имя=значение (" + setting + ").";
+    case Kind::UnknownSetting:
+        return where + setting + " неизвестна.";
+    case Kind::RepeatedSetting:
+        return where + setting + " задана дважды.";
+    case Kind::UnclosedSection:
+        return where + "заголовок раздела " + problem.subject + " не заканчивается знаком «]».";
+    case Kind::RepeatedSection:
+        return where + "раздел " + problem.subject + " задан дважды.";
+    case Kind::InvalidValue:
+        return where + setting + " задана неверно: ожидается " + ExpectedInRussian(problem) +
+               ", указано «" + problem.found + "».";
+    case Kind::UnreadableFile:
+        return "Файл настроек " + problem.file + " не удаётся прочитать.";
+    case Kind::MissingNamedFile:
+        return "Файл настроек " + problem.file + ", указанный в TARVELIN_CONFIG, не существует.";
+    }
+    return {};
+}
 
 FileKey Settings::DefaultFileKey()
 {
@@ -241,12 +388,12 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName)
                         value >= std::numeric_limits<std::int32_t>::min() &&
                         value <= std::numeric_limits<std::uint32_t>::max();
         if (!ok || count == key.size()) {
-            Invalid(settingName, "expected eight 32-bit whole numbers, found \"" + text + "\"");
+            Invalid(settingName, Expected::FileKey, text);
         }
         key[count++] = static_cast<std::uint32_t>(value);
     }
     if (count != key.size()) {
-        Invalid(settingName, "expected eight 32-bit whole numbers, found \"" + text + "\"");
+        Invalid(settingName, Expected::FileKey, text);
     }
     return key;
 }
@@ -271,18 +418,33 @@ Settings ParseSettings(const std::string& iniText)
         try {
             reader.Read(Trim(line));
         } catch (const SettingsError& error) {
-            throw SettingsError("Line " + std::to_string(number) + ": " + error.what());
+            SettingsProblem problem = error.problem();
+            problem.line = number;
+            throw SettingsError(problem);
         }
     }
     return settings;
 }
 
-std::filesystem::path SettingsPath(const std::filesystem::path& exeDir)
+std::filesystem::path SystemSettingsPath()
+{
+    return std::filesystem::path(TARVELIN_SYSTEM_SETTINGS);
+}
+
+std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
+                                   const std::filesystem::path& systemFile)
 {
     if (NamedByEnvironment()) {
-        return std::filesystem::path(std::getenv(kConfigVariable));
+        return NamedSettingsFile();
     }
-    return exeDir / "tarvelin.ini";
+    for (const std::filesystem::path& candidate : {exeDir / "tarvelin.ini", systemFile}) {
+        // A file that cannot even be looked at is taken, so that its error is shown.
+        std::error_code error;
+        if (!candidate.empty() && (std::filesystem::exists(candidate, error) || error)) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 Settings LoadSettings(const std::filesystem::path& path)
@@ -297,20 +459,32 @@ Settings LoadSettings(const std::filesystem::path& path)
         text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     if (!file || file.bad() || !std::filesystem::is_regular_file(path, error)) {
-        throw SettingsError("The settings file " + path.string() + " cannot be read.");
+        SettingsProblem problem;
+        problem.kind = Kind::UnreadableFile;
+        problem.file = Utf8(path);
+        throw SettingsError(problem);
     }
-    return ParseSettings(text);
+    try {
+        return ParseSettings(text);
+    } catch (const SettingsError& error) {
+        SettingsProblem problem = error.problem();
+        problem.file = Utf8(path);
+        throw SettingsError(problem);
+    }
 }
 
-Settings LoadProgramSettings(const std::filesystem::path& exeDir)
+Settings LoadProgramSettings(const std::filesystem::path& exeDir,
+                             const std::filesystem::path& systemFile)
 {
-    const std::filesystem::path path = SettingsPath(exeDir);
+    const std::filesystem::path path = SettingsPath(exeDir, systemFile);
     std::error_code error;
     if (NamedByEnvironment() && !std::filesystem::exists(path, error)) {
-        throw SettingsError("The settings file " + path.string() +
-                            " that TARVELIN_CONFIG names does not exist.");
+        SettingsProblem problem;
+        problem.kind = Kind::MissingNamedFile;
+        problem.file = Utf8(path);
+        throw SettingsError(problem);
     }
-    return LoadSettings(path);
+    return path.empty() ? Settings{} : LoadSettings(path);
 }
 
 } // namespace tarvelin

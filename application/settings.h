@@ -33,11 +33,47 @@ struct Settings
     static FileKey DefaultFileKey();
 };
 
-// A present but unusable setting; the message names it, e.g. "[Mail] Port".
+// What is wrong with a settings file, in parts that each reader of it words in its own language:
+// the administrators' reader in English, the wizard's box in Russian, as the player sees it.
+struct SettingsProblem
+{
+    enum class Kind {
+        MissingEquals,    // a line that is no comment, section or name=value
+        UnknownSetting,   //
+        RepeatedSetting,  //
+        UnclosedSection,  // `subject` is the header line as written
+        RepeatedSection,  // `subject` is "[Section]"
+        InvalidValue,     // `expected`, `low`, `high` and `found` say why
+        UnreadableFile,   // `file` names it
+        MissingNamedFile, // the file TARVELIN_CONFIG names; `file` names it
+    };
+    enum class Expected { WholeNumber, MailAddress, Host, StartTlsMode, FileKey, QuotedValue };
+
+    Kind kind = Kind::InvalidValue;
+    std::string file;    // UTF-8; empty when the text did not come from a file
+    int line = 0;        // 0 when the problem is not one line's
+    std::string subject; // the setting as "[Section] Key", or what `kind` says
+    Expected expected = Expected::WholeNumber;
+    long low = 0;
+    long high = 0;
+    std::string found;
+};
+
+// The problem in English, e.g. "Line 2: The setting [Mail] Port is invalid: expected a whole
+// number from 1 to 65535, found "0"."
+std::string DescribeInEnglish(const SettingsProblem& problem);
+// The problem in Russian (UTF-8), with the same details.
+std::string DescribeInRussian(const SettingsProblem& problem);
+
+// A present but unusable setting or settings file; what() is the English description.
 class SettingsError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    explicit SettingsError(SettingsProblem problem);
+    const SettingsProblem& problem() const { return problem_; }
+
+private:
+    SettingsProblem problem_;
 };
 
 // Parses "k0 k1 ... k7": eight signed or unsigned 32-bit decimals separated by blanks.
@@ -50,15 +86,23 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName);
 // invalid value.
 Settings ParseSettings(const std::string& iniText);
 
-// The file that holds the settings: $TARVELIN_CONFIG when set, else tarvelin.ini in `exeDir`.
-std::filesystem::path SettingsPath(const std::filesystem::path& exeDir);
+// The system-wide settings file of an installed program (/etc/tarvelin/tarvelin.ini); empty
+// where there is none (Windows, whose programs carry their settings beside them).
+std::filesystem::path SystemSettingsPath();
+
+// The file that holds the settings, the first of: the file $TARVELIN_CONFIG names,
+// tarvelin.ini in `exeDir`, `systemFile`. Empty when neither of the last two is there: the
+// built-in values hold then.
+std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
+                                   const std::filesystem::path& systemFile = SystemSettingsPath());
 
 // Loads the settings file; a missing file gives the defaults, an empty one too. Throws
 // SettingsError when the file exists but cannot be read or holds an invalid line.
 Settings LoadSettings(const std::filesystem::path& path);
 
-// The program's settings: the file $TARVELIN_CONFIG names, which must exist, or else
-// tarvelin.ini in `exeDir`, whose absence gives the defaults.
-Settings LoadProgramSettings(const std::filesystem::path& exeDir);
+// The program's settings from the file SettingsPath finds; the file $TARVELIN_CONFIG names
+// must exist.
+Settings LoadProgramSettings(const std::filesystem::path& exeDir,
+                             const std::filesystem::path& systemFile = SystemSettingsPath());
 
 } // namespace tarvelin

@@ -8,7 +8,9 @@
 #   - click on "Начать!" -> the rules document on the screen, cold (clicked as soon as the
 #     welcome page stands) and warmed (clicked after 3 s on the welcome page), seen through the
 #     X server by bench-clickwatch;
-#   - the longest stall of the event loop in the first 5 s on the welcome page (warming included);
+#   - the longest stall of the event loop in the first 5 s on the welcome page (warming included),
+#     without Chromium's sandbox (as root) and with it, as players run it (a normal user; as
+#     root, the benchmark creates one, tarvelin-bench);
 #   - peak resident memory of the program and its browser processes over a walk through all five
 #     pages by real input (it waits out the 180 s of reading time), against a minimal program that
 #     only shows the rules archive in a web view (bench-webviewonly, GL as Qt's documentation
@@ -103,9 +105,31 @@ click_run() {
 }
 
 stall_run() {
-    start ./tarvelin
+    "${1:-start}" ./tarvelin
     report stall | cut -d' ' -f2
     stop
+}
+
+# The program as a player starts it: a normal user, the sandbox on, from the player's home.
+as_player=(env -u QTWEBENGINE_DISABLE_SANDBOX)
+player_home=$HOME
+if [ "$(id -u)" -eq 0 ]; then
+    player=tarvelin-bench
+    id "$player" >/dev/null 2>&1 || useradd --create-home --shell /bin/sh "$player"
+    player_home=$(getent passwd "$player" | cut -d: -f6)
+    install -o "$player" -m 600 "$XAUTHORITY" "$player_home/.Xauthority"
+    as_player=(setpriv --reuid="$player" --regid="$player" --init-groups -- env -i
+        HOME="$player_home" DISPLAY="$DISPLAY" XAUTHORITY="$player_home/.Xauthority"
+        PATH=/usr/bin:/bin TARVELIN_PROBE=1)
+fi
+
+start_as_player() {
+    : >"$log"
+    local spawned
+    spawned=$(date +%s%N)
+    (cd "$player_home" && exec "${as_player[@]}" TARVELIN_PROBE_SPAWNED="$spawned" "$bin/tarvelin") \
+        2>"$log" >/dev/null &
+    pid=$!
 }
 
 walk_run() {
@@ -157,6 +181,7 @@ wizard=()
 cold=()
 warm=()
 stalls=()
+sandboxed=()
 for _ in $(seq "$runs"); do
     bare+=("$(startup_run ./bench-barewindow)")
     floor+=("$(startup_run ./bench-barepage)")
@@ -164,6 +189,7 @@ for _ in $(seq "$runs"); do
     cold+=("$(click_run cold)")
     warm+=("$(click_run warm)")
     stalls+=("$(stall_run)")
+    sandboxed+=("$(stall_run start_as_player)")
 done
 
 column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
@@ -190,6 +216,7 @@ ratio wizard/floor "$wizard_ms" "$wizard_kib" "$floor_ms" "$floor_kib"
 printf '%-44s %10s\n' "click -> rules document painted, cold" "$(printf '%s\n' "${cold[@]}" | median)"
 printf '%-44s %10s   (target <= 300)\n' "click -> rules document painted, warmed" "$(printf '%s\n' "${warm[@]}" | median)"
 printf '%-44s %10s   (all: %s)\n' "longest event-loop stall, welcome page" "$(printf '%s\n' "${stalls[@]}" | median)" "${stalls[*]}"
+printf '%-44s %10s   (all: %s)\n' "the same, a normal user, sandbox on" "$(printf '%s\n' "${sandboxed[@]}" | median)" "${sandboxed[*]}"
 
 if [ "$walks" -gt 0 ]; then
     walk=()

@@ -15,6 +15,8 @@ packages=(
     # the fuzzers: clang, libFuzzer and clang's sanitizer runtimes
     clang libclang-rt-14-dev
     g++-mingw-w64-x86-64 wine64
+    # the Debian packages (dpkg-shlibdeps, file) and their checks
+    dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 
 missing=()

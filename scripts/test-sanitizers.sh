@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UBSan into build-asan/ and runs every test there
-# under Xvfb (all but the Windows one under Wine): the tests labelled webengine with leak checking
+# under Xvfb (all but the Windows one under Wine and the packages'): the tests labelled webengine with leak checking
 # off, all others with it on. Any sanitizer report fails the run, also one from a program a test
 # starts. Extra arguments go to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
 set -euo pipefail
@@ -35,10 +35,13 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 asan="$common:check_initialization_order=1:detect_stack_use_after_return=1"
 
 cd "$build"
+# The Windows tests run under Wine; the packages and the installed program they hold are the
+# tests of what ships, which a sanitized build does not.
+skipped='^(windows_tests_under_wine|packages|test_installed)$'
 status=0
 run() {
     ASAN_OPTIONS="$asan:$1" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -E '^windows_tests_under_wine$' "${@:2}" || status=1
+        ctest --output-on-failure -E "$skipped" "${@:2}" || status=1
 }
 echo "== the tests without the web engine, with leak checking"
 run "detect_leaks=1:fast_unwind_on_malloc=0" -LE '^webengine$' "$@"

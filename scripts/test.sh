@@ -10,5 +10,5 @@ scripts/build.sh
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-cd build
+cd "${TARVELIN_BUILD_DIR:-build}"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"

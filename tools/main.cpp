@@ -94,8 +94,9 @@ Control characters in a file's text, in file and mailbox names, in a message's D
 Message-ID and in messages are shown as U+FFFD, so neither a file nor its name nor a mail can
 steer the terminal. File names need not be UTF-8.
 
-The configured key is [ApplicationFile] Key in the file TARVELIN_CONFIG names, or else in
-tarvelin.ini beside this program; without either, the built-in key.
+The configured key is [ApplicationFile] Key in the first settings file found: the one
+TARVELIN_CONFIG names, tarvelin.ini beside this program, /etc/tarvelin/tarvelin.ini; without
+any, the built-in key.
 
 Exit status: 0 all is well; 1 a file is incomplete or banned (FILE), or a file, message or
 mailbox has a finding or problem (--check, --csv, --mbox, --maildir, --duplicates, --html); 2 bad

@@ -1,5 +1,6 @@
 #include "wizard/documentview.h"
 
+#include "wizard/browser/browsermodule.h"
 #include "wizard/modules.h"
 
 #include <QLabel>
@@ -7,16 +8,10 @@
 
 namespace tarvelin {
 
-namespace {
-
-using CreateView = QWidget* (*)(QWidget*);
-
-} // namespace
-
 QWidget* CreateDocumentView(QWidget* parent)
 {
-    const auto create = reinterpret_cast<CreateView>(
-        ResolveModuleFunction(kBrowserModule, "TarvelinCreateDocumentView"));
+    const auto create = reinterpret_cast<TarvelinCreateDocumentViewFunction>(
+        ResolveModuleFunction(kBrowserModule, kCreateDocumentViewSymbol));
     if (create != nullptr) {
         return create(parent);
     }

@@ -5,10 +5,8 @@ class QWidget;
 
 namespace tarvelin {
 
-inline constexpr const char* kBrowserModule = "tarvelin-browser";
-
-// The embedded browser, from the module tarvelin-browser found among the library paths (the
-// program's directory first). Without the module the area says that documents cannot be shown.
+// The embedded browser, from the module tarvelin-browser in the program's module folder.
+// Without the module the area says that documents cannot be shown.
 QWidget* CreateDocumentView(QWidget* parent);
 
 void LoadDocument(QWidget* view, const QUrl& address);

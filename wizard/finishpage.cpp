@@ -1,6 +1,6 @@
 #include "wizard/finishpage.h"
 
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 #include "application/filecopy.h"
 #include "application/initext.h"
 #include "application/mailmodule/mailmodule.h"
@@ -12,7 +12,9 @@
 #include "wizard/widgets.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
@@ -69,9 +71,47 @@ const QString kSendAdvice = QStringLiteral(
     "\r\nв электронном письме на наш электронный адрес регистрации заявок: ");
 const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
 
+const QString kApplicationFileSuffix = QStringLiteral(".bf2");
+
 std::filesystem::path ToPath(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+TarvelinMailSettings ModuleSettings(const MailSettings& mail)
+{
+    const auto startTls = [&] {
+        switch (mail.startTls) {
+        case StartTlsMode::Require:
+            return TarvelinStartTlsRequire;
+        case StartTlsMode::Off:
+            return TarvelinStartTlsOff;
+        case StartTlsMode::Try:
+            break;
+        }
+        return TarvelinStartTlsTry;
+    }();
+    return {mail.host.c_str(),
+            mail.port,
+            mail.user.c_str(),
+            mail.password.c_str(),
+            mail.registrationAddress.c_str(),
+            mail.replyToAddress.c_str(),
+            mail.connectTimeoutMs,
+            startTls};
+}
+
+// A folder that is missing is made readable by the player alone: the application file carries
+// the player's personal data and machine identification.
+bool MakePrivateFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    const QDir parent = info.dir();
+    return parent.mkpath(QStringLiteral(".")) &&
+           parent.mkdir(info.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QLabel* MakeFinishText(QWidget* box, const FinishText& text, Qt::Alignment alignment)
@@ -100,10 +140,11 @@ template <typename Work> void RunWhileBusy(QWidget* window, Work work)
 } // namespace
 
 FinishPage::FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
-                       const Settings& settings, std::function<QString()> applicationFilePath,
+                       const Settings& settings, QStringList applicationFileFolders,
                        std::function<void()> afterAttempt)
     : panel_(panel), state_(state), questionnaire_(questionnaire), settings_(settings),
-      applicationFilePath_(std::move(applicationFilePath)), afterAttempt_(std::move(afterAttempt))
+      applicationFileFolders_(std::move(applicationFileFolders)),
+      afterAttempt_(std::move(afterAttempt))
 {
     auto* box = new QGroupBox(panel);
     box->setObjectName(QStringLiteral("FinishReg"));
@@ -149,29 +190,37 @@ void FinishPage::ShowSummary()
 void FinishPage::WriteApplicationFile()
 {
     GatherApplicationRecord(state_, questionnaire_);
-    const QString applicationFile = applicationFilePath_();
-    std::filesystem::path basePath = ToPath(applicationFile);
-    basePath.replace_extension();
     const std::string text =
         EncodeApplicationText(state_.record, state_.testScore, settings_.fileKey);
-    if (!tarvelin::WriteApplicationFile(basePath, text, settings_.fileKey)) {
-        ShowError(panel_->window(), kWriteFailed);
+    writtenFile_.clear();
+    for (const QString& folder : applicationFileFolders_) {
+        const QString base = QDir(folder).filePath(QString::fromStdU16String(state_.record.PID));
+        if (MakePrivateFolder(folder) &&
+            tarvelin::WriteApplicationFile(ToPath(base), text, settings_.fileKey)) {
+            writtenFile_ = base + kApplicationFileSuffix;
+            return;
+        }
     }
+    ShowError(panel_->window(), kWriteFailed);
 }
 
 void FinishPage::PresetFileName()
 {
-    saveFileName_ = QFileInfo(applicationFilePath_()).fileName();
+    saveFileName_ = QString::fromStdU16String(state_.record.PID) + kApplicationFileSuffix;
 }
 
 void FinishPage::SaveAsFileClick()
 {
+    if (writtenFile_.isEmpty()) {
+        ShowError(panel_->window(), kWriteFailed);
+        return;
+    }
     const QString target = AskSaveFileName(panel_->window(), saveFileName_);
     if (target.isEmpty()) {
         return;
     }
     try {
-        CopyApplicationFile(ToPath(applicationFilePath_()), ToPath(target));
+        CopyApplicationFile(ToPath(writtenFile_), ToPath(target));
     } catch (const FileCopyError& error) {
         ShowError(panel_->window(), QString::fromUtf8(error.what()));
     }
@@ -179,10 +228,6 @@ void FinishPage::SaveAsFileClick()
 
 bool FinishPage::MailApplicationFile()
 {
-    MailOutcome outcome;
-    const MailSettings mail = settings_.mail;
-    const std::u16string pid = state_.record.PID;
-    const std::filesystem::path file = ToPath(applicationFilePath_());
     const auto init = reinterpret_cast<TarvelinMailInitFunction>(
         ResolveModuleFunction(kMailModuleName, kMailInitSymbol));
     const auto send = reinterpret_cast<TarvelinSendMailFunction>(
@@ -191,16 +236,27 @@ bool FinishPage::MailApplicationFile()
         return false;
     }
     init();
+    // Copies for the attempt's thread: the texts the module reads stay alive until it ends.
+    const MailSettings mail = settings_.mail;
+    const std::u16string pid = state_.record.PID;
+    const QByteArray file = writtenFile_.toUtf8();
+    const TarvelinMailSettings moduleSettings = ModuleSettings(mail);
+    bool sent = false;
     attemptRunning_ = true;
-    RunWhileBusy(panel_->window(),
-                 [&outcome, send, mail, pid, file] { outcome = send(mail, pid, file); });
+    RunWhileBusy(panel_->window(), [&] {
+        sent = send(&moduleSettings, pid.data(), pid.size(), file.constData()) != 0;
+    });
     attemptRunning_ = false;
     afterAttempt_();
-    return outcome.sent;
+    return sent;
 }
 
 void FinishPage::SendClick()
 {
+    if (writtenFile_.isEmpty()) {
+        ShowError(panel_->window(), kWriteFailed);
+        return;
+    }
     if (MailApplicationFile()) {
         send_->setEnabled(false);
         send_->setText(kSentCaption);

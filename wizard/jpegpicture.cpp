@@ -38,20 +38,29 @@ void IgnoreMessage(j_common_ptr /*info*/) {}
 class Decoder
 {
 public:
+    // The error exit is in place before the decoder is made: making it may fail too.
     explicit Decoder(const QByteArray& bytes) : bytes_(bytes)
     {
         info_.err = jpeg_std_error(&error_.base);
         error_.base.error_exit = EscapeFromFault;
         error_.base.output_message = IgnoreMessage;
-        jpeg_create_decompress(&info_);
+        if (setjmp(error_.escape) == 0) {
+            jpeg_create_decompress(&info_);
+            created_ = true;
+        }
     }
-    ~Decoder() { jpeg_destroy_decompress(&info_); }
+    ~Decoder()
+    {
+        if (created_) {
+            jpeg_destroy_decompress(&info_);
+        }
+    }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
     bool readHeader()
     {
-        if (setjmp(error_.escape) != 0) {
+        if (!created_ || setjmp(error_.escape) != 0) {
             return false;
         }
         // No bytes at all is a fault too.
@@ -104,6 +113,7 @@ private:
     const QByteArray& bytes_;
     jpeg_decompress_struct info_{};
     ErrorManager error_{};
+    bool created_ = false;
 };
 
 QByteArray PictureBytes(const QString& resource)
@@ -129,6 +139,25 @@ JpegPicture::JpegPicture(const QString& resource) : bytes_(PictureBytes(resource
 }
 
 bool JpegPicture::draw(QPainter& painter, const QRect& target, const QRect& exposed) const
+{
+    // The bands are cut at the device's own rows: at a device-pixel ratio of 1.5, say, a
+    // logical row falls across device rows, and bands cut at logical rows leave seams.
+    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    if (ratio == 1.0) {
+        return drawInDevicePixels(painter, target, exposed);
+    }
+    const auto inDevicePixels = [ratio](const QRect& rect) {
+        return QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+    };
+    painter.save();
+    painter.scale(1 / ratio, 1 / ratio);
+    const bool drawn = drawInDevicePixels(painter, inDevicePixels(target), inDevicePixels(exposed));
+    painter.restore();
+    return drawn;
+}
+
+bool JpegPicture::drawInDevicePixels(QPainter& painter, const QRect& target,
+                                     const QRect& exposed) const
 {
     const QRect area = exposed & target;
     if (size_.isEmpty() || area.isEmpty()) {

@@ -25,6 +25,9 @@ public:
     bool draw(QPainter& painter, const QRect& target, const QRect& exposed) const;
 
 private:
+    // `draw` with the painter's coordinates one to one with the device's pixels.
+    bool drawInDevicePixels(QPainter& painter, const QRect& target, const QRect& exposed) const;
+
     QByteArray bytes_;
     QSize size_;
 };

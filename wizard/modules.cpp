@@ -1,7 +1,9 @@
 #include "wizard/modules.h"
 
-#include <QCoreApplication>
+#include "wizard/programfolders.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QThread>
 
@@ -9,12 +11,22 @@ namespace tarvelin {
 
 namespace {
 
-// Loads the module from the first of `dirs` that holds it; the file it was loaded from, or an
-// empty text when none holds it.
-QString LoadModule(const QStringList& dirs, const QString& module)
+#if defined(Q_OS_WIN)
+constexpr QLatin1StringView kModuleSuffix(".dll");
+#else
+constexpr QLatin1StringView kModuleSuffix(".so");
+#endif
+
+// Loads the module by its full file name from the first of the program's module folders that
+// holds it; the file it was loaded from, or an empty text when none holds it.
+QString LoadModule(const QStringList& folders, const QString& module)
 {
-    for (const QString& dir : dirs) {
-        QLibrary library(QDir(dir).filePath(module));
+    for (const QString& folder : folders) {
+        const QString file = QDir(folder).filePath(module + kModuleSuffix);
+        if (!QFileInfo(file).isFile()) {
+            continue;
+        }
+        QLibrary library(file);
         if (library.load()) {
             return library.fileName();
         }
@@ -26,16 +38,16 @@ QString LoadModule(const QStringList& dirs, const QString& module)
 
 QFunctionPointer ResolveModuleFunction(const char* module, const char* symbol)
 {
-    const QString file = LoadModule(QCoreApplication::libraryPaths(), QString::fromLatin1(module));
+    const QString file = LoadModule(ModuleFolders(ProgramDir()), QString::fromLatin1(module));
     return file.isEmpty() ? nullptr : QLibrary(file).resolve(symbol);
 }
 
 void PreloadModule(const char* module, QObject* context, std::function<void()> loaded)
 {
-    // The library paths are read here: the application object is not the worker's to ask.
+    // The folders are found here: the application object is not the worker's to ask.
     QThread* worker =
-        QThread::create([dirs = QCoreApplication::libraryPaths(),
-                         name = QString::fromLatin1(module)] { LoadModule(dirs, name); });
+        QThread::create([folders = ModuleFolders(ProgramDir()),
+                         name = QString::fromLatin1(module)] { LoadModule(folders, name); });
     QObject::connect(worker, &QThread::finished, context, std::move(loaded));
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::LowPriority);

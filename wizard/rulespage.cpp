@@ -1,11 +1,14 @@
 #include "wizard/rulespage.h"
 
+#include "wizard/browser/browsermodule.h"
 #include "wizard/documentview.h"
 #include "wizard/guardedtimer.h"
 #include "wizard/modules.h"
 #include "wizard/pageflow.h"
+#include "wizard/programfolders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace tarvelin {
@@ -70,14 +73,21 @@ QLabel* MakeCountdownLabel(QWidget* panel, const QString& name, const QString& t
 
 } // namespace
 
-QString DocumentAddress(const QString& name, const QString& workingDir)
+QString DocumentAddress(const QString& name, const QStringList& roots)
 {
     if (name.left(7) == QLatin1String("http://")) {
         return name;
     }
     QString path = name;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(QDir(workingDir).absoluteFilePath(path));
+    QString address;
+    for (const QString& root : roots) {
+        address = QDir::cleanPath(QDir(root).absoluteFilePath(path));
+        if (QFileInfo::exists(address)) {
+            break;
+        }
+    }
+    return address;
 }
 
 RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const NavPair& next2)
@@ -165,7 +175,8 @@ void RulesPage::Navigate(const QString& documentName)
         browser_->setGeometry(kBrowserGeometry);
         browser_->show();
     }
-    const QString address = DocumentAddress(documentName, QDir::currentPath());
+    const QString address =
+        DocumentAddress(documentName, DocumentRoots(ProgramDir(), QDir::currentPath()));
     LoadDocument(browser_, address.startsWith(QLatin1String("http://"))
                                ? QUrl(address)
                                : QUrl::fromLocalFile(address));

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tarvelin {
@@ -12,8 +13,9 @@ namespace tarvelin {
 class PageFlow;
 
 // The address handed to the browser for a document name: a name starting with "http://" as it
-// is, any other name made absolute against `workingDir`, with '\' as a separator on every platform.
-QString DocumentAddress(const QString& name, const QString& workingDir);
+// is, any other name made absolute against the first of `roots` that holds the file, or against
+// the last when none does, with '\' as a separator on every platform.
+QString DocumentAddress(const QString& name, const QStringList& roots);
 
 inline const QString kRulesDocument = QStringLiteral("html\\rules.mht");
 inline const QString kGameFaqDocument = QStringLiteral("html\\faq_bf2.mht");

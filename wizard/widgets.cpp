@@ -66,9 +66,21 @@ DragFilter* SharedDragFilter()
 
 } // namespace
 
+QString DrawableFamily(const QString& family)
+{
+#if defined(Q_OS_WIN)
+    // Windows' "MS Sans Serif" is a bitmap font, which Qt does not draw: its TrueType successor,
+    // made to the same metrics and on every Windows since 2000, stands in for it.
+    if (family == QLatin1String("MS Sans Serif")) {
+        return QStringLiteral("Microsoft Sans Serif");
+    }
+#endif
+    return family;
+}
+
 QFont PixelFont(const QString& family, int pixelSize, bool bold)
 {
-    QFont font(family);
+    QFont font(DrawableFamily(family));
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -185,6 +185,12 @@ private slots:
         QVERIFY2(bytes.find(expectedName) != std::string::npos, bytes.c_str());
     }
 
+    void lettersWindows1251LacksBecomeQuestionMarksNotLookAlikes()
+    {
+        // The same rule as the Windows build's: no best fit.
+        QCOMPARE(EncodeWindows1251(u"café Ÿ ł ß"), std::string("caf? ? ? ?"));
+    }
+
     void windows1251DecodesBackToTheSameText()
     {
         const std::u16string text = u"Привет, VELMORA! №1 «ок»";

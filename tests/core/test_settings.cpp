@@ -126,6 +126,124 @@ private slots:
         }
     }
 
+    void quotedValueEndsAtItsClosingQuote_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("comment after the quote")
+            << QByteArray("Password=\"a;b\" ; note") << QStringLiteral("a;b");
+        QTest::newRow("comment right after the quote")
+            << QByteArray("Password=\"a;b\";note") << QStringLiteral("a;b");
+        QTest::newRow("blanks kept inside")
+            << QByteArray("Password=\" a b \"  ") << QStringLiteral(" a b ");
+        QTest::newRow("unclosed quote taken as written")
+            << QByteArray("Password=\"abc") << QStringLiteral("\"abc");
+    }
+
+    void quotedValueEndsAtItsClosingQuote()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, password);
+        const Settings settings = ParseSettings("[Mail]\n" + line.toStdString() + "\n");
+        QCOMPARE(QString::fromStdString(settings.mail.password), password);
+    }
+
+    void textAfterTheClosingQuoteIsAnError()
+    {
+        try {
+            ParseSettings("[Mail]\nPassword=\"a;b\" extra\n");
+            QFAIL("no error");
+        } catch (const SettingsError& error) {
+            QCOMPARE(QString::fromStdString(error.what()),
+                     QStringLiteral("Line 2: The setting [Mail] Password is invalid: expected "
+                                    "nothing but a comment after the closing quote, found "
+                                    "\"\"a;b\" extra\"."));
+        }
+    }
+
+    void problemsAreDescribedInBothLanguages_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("russian");
+        QTest::newRow("port out of range")
+            << QByteArray("[Mail]\nPort=0\n")
+            << "F: Line 2: The setting [Mail] Port is invalid: expected a whole number from 1 to "
+               "65535, found \"0\"."
+            << "Файл настроек F, строка 2: настройка [Mail] Port задана неверно: ожидается целое "
+               "число от 1 до 65535, указано «0».";
+        QTest::newRow("unknown setting")
+            << QByteArray("[Mail]\nPrt=25\n") << "F: Line 2: The setting [Mail] Prt is unknown."
+            << "Файл настроек F, строка 2: настройка [Mail] Prt неизвестна.";
+        QTest::newRow("setting twice")
+            << QByteArray("[Mail]\nPort=25\nPort=26\n")
+            << "F: Line 3: The setting [Mail] Port is given twice."
+            << "Файл настроек F, строка 3: настройка [Mail] Port задана дважды.";
+        QTest::newRow("no equals sign")
+            << QByteArray("[Mail]\nPort 25\n")
+            << "F: Line 2: The setting [Mail] Port 25 has no \"=\": expected name=value."
+            << "Файл настроек F, строка 2: в строке нет знака «=», ожидается имя=значение "
+               "(настройка [Mail] Port 25).";
+        QTest::newRow("section twice")
+            << QByteArray("[Mail]\n[Mail]\n") << "F: Line 2: The section [Mail] is given twice."
+            << "Файл настроек F, строка 2: раздел [Mail] задан дважды.";
+        QTest::newRow("section not closed")
+            << QByteArray("[Mail\n")
+            << "F: Line 1: The section header [Mail does not end with \"]\"."
+            << "Файл настроек F, строка 1: заголовок раздела [Mail не заканчивается знаком «]».";
+        QTest::newRow("key")
+            << QByteArray("[ApplicationFile]\nKey=1 2\n")
+            << "F: Line 2: The setting [ApplicationFile] Key is invalid: expected eight 32-bit "
+               "whole numbers, found \"1 2\"."
+            << "Файл настроек F, строка 2: настройка [ApplicationFile] Key задана неверно: "
+               "ожидается восемь 32-битных целых чисел, указано «1 2».";
+    }
+
+    void problemsAreDescribedInBothLanguages()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, english);
+        QFETCH(QString, russian);
+        QTemporaryDir dir;
+        const auto path = DirPath(dir) / "Настройки.ini";
+        std::ofstream(path, std::ios::binary) << ini.toStdString();
+        const QString file = QString::fromStdU16String(path.u16string());
+        try {
+            LoadSettings(path);
+            QFAIL("no error");
+        } catch (const SettingsError& error) {
+            QCOMPARE(QString::fromUtf8(error.what()),
+                     QString(english).replace(QStringLiteral("F:"), file + u':'));
+            QCOMPARE(QString::fromStdString(DescribeInRussian(error.problem())),
+                     QString(russian).replace(QStringLiteral("F,"), file + u','));
+        }
+    }
+
+    void fileProblemsAreDescribedInBothLanguages()
+    {
+        QTemporaryDir dir;
+        const auto named = DirPath(dir) / "missing.ini";
+        qputenv("TARVELIN_CONFIG", QByteArray::fromStdString(named.string()));
+        std::string russian;
+        try {
+            LoadProgramSettings(DirPath(dir));
+        } catch (const SettingsError& error) {
+            russian = DescribeInRussian(error.problem());
+        }
+        qunsetenv("TARVELIN_CONFIG");
+        QCOMPARE(QString::fromStdString(russian),
+                 QString::fromStdString("Файл настроек " + named.string() +
+                                        ", указанный в TARVELIN_CONFIG, не существует."));
+        try {
+            LoadSettings(DirPath(dir));
+            QFAIL("no error");
+        } catch (const SettingsError& error) {
+            QCOMPARE(QString::fromStdString(DescribeInRussian(error.problem())),
+                     QString::fromStdString("Файл настроек " + DirPath(dir).string() +
+                                            " не удаётся прочитать."));
+        }
+    }
+
     void acceptsByteOrderMarkIndentationAndPlainHosts_data()
     {
         QTest::addColumn<QByteArray>("ini");
@@ -172,17 +290,49 @@ private slots:
         QCOMPARE(settings.mail.host, std::string("smtp.velmora.example"));
     }
 
-    void environmentNamesAnotherFile()
+    void firstSettingsFileFoundWins_data()
     {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<bool>("systemWide");
+        QTest::addColumn<QString>("winner");
+        QTest::addColumn<int>("port");
+        QTest::newRow("named over both") << true << true << true << "named.ini" << 587;
+        QTest::newRow("beside over system-wide")
+            << false << true << true << "bin/tarvelin.ini" << 2525;
+        QTest::newRow("system-wide when none beside")
+            << false << false << true << "etc/tarvelin.ini" << 465;
+        QTest::newRow("built-in values when none") << false << false << false << "" << 25;
+    }
+
+    void firstSettingsFileFoundWins()
+    {
+        QFETCH(bool, named);
+        QFETCH(bool, beside);
+        QFETCH(bool, systemWide);
+        QFETCH(QString, winner);
+        QFETCH(int, port);
         QTemporaryDir dir;
-        const auto named = DirPath(dir) / "other.ini";
-        std::ofstream(named) << "[Mail]\nPort=587\n";
-        qputenv("TARVELIN_CONFIG", QByteArray::fromStdString(named.string()));
-        const auto path = SettingsPath(DirPath(dir));
+        const auto root = DirPath(dir);
+        std::filesystem::create_directories(root / "bin");
+        std::filesystem::create_directories(root / "etc");
+        const auto write = [&](bool present, const char* name, int filePort) {
+            if (present) {
+                std::ofstream(root / name) << "[Mail]\nPort=" << filePort << "\n";
+            }
+        };
+        write(named, "named.ini", 587);
+        write(beside, "bin/tarvelin.ini", 2525);
+        write(systemWide, "etc/tarvelin.ini", 465);
+        if (named) {
+            qputenv("TARVELIN_CONFIG", QByteArray::fromStdString((root / "named.ini").string()));
+        }
+        const auto path = SettingsPath(root / "bin", root / "etc/tarvelin.ini");
+        const int loadedPort =
+            LoadProgramSettings(root / "bin", root / "etc/tarvelin.ini").mail.port;
         qunsetenv("TARVELIN_CONFIG");
-        QCOMPARE(path, named);
-        QCOMPARE(LoadSettings(path).mail.port, 587);
-        QCOMPARE(SettingsPath(DirPath(dir)), DirPath(dir) / "tarvelin.ini");
+        QCOMPARE(path, winner.isEmpty() ? std::filesystem::path() : root / winner.toStdString());
+        QCOMPARE(loadedPort, port);
     }
 
     void environmentNamingAMissingFileIsAnError()
@@ -200,7 +350,8 @@ private slots:
                      QString::fromStdString("The settings file " + named.string() +
                                             " that TARVELIN_CONFIG names does not exist."));
         }
-        QCOMPARE(LoadProgramSettings(DirPath(dir)).mail.port, 25);
+        // Without it, and with no file beside the program or system-wide, the built-in values.
+        QCOMPARE(LoadProgramSettings(DirPath(dir), DirPath(dir) / "no-system.ini").mail.port, 25);
     }
 };
 

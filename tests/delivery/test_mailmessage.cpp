@@ -14,6 +14,8 @@ class TestMailMessage : public QObject
 
 private slots:
     void registrationTextJoinsWithoutBlank();
+    void oldLibcurlIsNamed_data();
+    void oldLibcurlIsNamed();
     void headerText_data();
     void headerText();
     void encodedSubjectLinesStayShort();
@@ -202,6 +204,27 @@ void TestMailMessage::usableHost()
     QFETCH(QString, host);
     QFETCH(bool, usable);
     QCOMPARE(IsUsableMailHost(host.toStdString()), usable);
+}
+
+void TestMailMessage::oldLibcurlIsNamed_data()
+{
+    QTest::addColumn<uint>("version");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("Debian 12's") << 0x075800u << QString();
+    QTest::newRow("the oldest usable") << 0x074700u << QString();
+    QTest::newRow("one release older")
+        << 0x074600u
+        << QStringLiteral("libcurl 7.70.0 is older than 7.71.0, which the mailer needs");
+    QTest::newRow("before the MIME API")
+        << 0x073710u
+        << QStringLiteral("libcurl 7.55.16 is older than 7.71.0, which the mailer needs");
+}
+
+void TestMailMessage::oldLibcurlIsNamed()
+{
+    QFETCH(uint, version);
+    QFETCH(QString, problem);
+    QCOMPARE(QString::fromStdString(LibcurlProblem(version)), problem);
 }
 
 QTEST_GUILESS_MAIN(TestMailMessage)

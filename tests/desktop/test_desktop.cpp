@@ -261,6 +261,42 @@ private slots:
                  qPrintable(children.join(u'\n')));
     }
 
+    void windowFitsTheWorkAreaAtEveryScale_data()
+    {
+        QTest::addColumn<QString>("systemScale");
+        for (const char* scale : {"1", "1.25", "1.5", "2"}) {
+            QTest::newRow(scale) << QString::fromLatin1(scale);
+        }
+    }
+
+    void windowFitsTheWorkAreaAtEveryScale()
+    {
+        QFETCH(QString, systemScale);
+        Program program(QStringList{QStringLiteral("QT_SCALE_FACTOR=") + systemScale});
+        QVERIFY(program.waitForReport("welcome-painted", 20000));
+        const std::uint32_t window = desktop_->findWindow(program.pid(), kTitle, 10000);
+        QVERIFY(window != 0);
+        const QRect work = desktop_->workArea();
+        const QRect placed = desktop_->geometry(window);
+        QVERIFY2(work.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                       .arg(placed.x())
+                                                       .arg(placed.y())
+                                                       .arg(placed.width())
+                                                       .arg(placed.height())));
+        QVERIFY(qAbs(placed.center().x() - work.center().x()) <= 1);
+        QVERIFY(qAbs(placed.center().y() - work.center().y()) <= 1);
+        // The system's scale where the window fits at it, else as large as the work area.
+        const qreal scale = systemScale.toDouble();
+        const QSize atSystemScale = (QSizeF(kWidth, kHeight) * scale).toSize();
+        const bool fitsAtSystemScale =
+            atSystemScale.width() <= work.width() && atSystemScale.height() <= work.height();
+        if (fitsAtSystemScale) {
+            QVERIFY(qAbs(placed.width() - atSystemScale.width()) <= 1);
+        } else {
+            QVERIFY(placed.width() >= work.width() - 1 || placed.height() >= work.height() - 1);
+        }
+    }
+
     void errorBoxCarriesItsCaptionAlone()
     {
         QTemporaryDir dir;
@@ -268,7 +304,7 @@ private slots:
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[Mail]\nPort=0\n");
         settings.close();
-        Program program({QStringLiteral("TARVELIN_CONFIG=") + settings.fileName()});
+        Program program(QStringList{QStringLiteral("TARVELIN_CONFIG=") + settings.fileName()});
         const std::uint32_t box =
             desktop_->findWindow(program.pid(), QStringLiteral("Ошибка"), 10000);
         QVERIFY2(box != 0, "a box captioned exactly Ошибка");

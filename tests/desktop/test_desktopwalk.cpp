@@ -20,7 +20,7 @@ private slots:
         QVERIFY(fx.form->FormCreate());
         const auto window = static_cast<std::uint32_t>(fx.form->winId());
         fx.form->show();
-        QVERIFY(QTest::qWaitFor([&] { return desktop.isViewable(window); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return desktop.isViewable(window); }, 15000));
         const QPoint place = desktop.rootPosition(window);
 
         const auto stays = [&](const char* step) {

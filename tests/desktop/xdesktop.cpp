@@ -231,6 +231,44 @@ QPoint XDesktop::rootPosition(std::uint32_t window)
     return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
 }
 
+QRect XDesktop::geometry(std::uint32_t window)
+{
+    auto reply =
+        Take(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    return reply ? QRect(rootPosition(window), QSize(reply->width, reply->height)) : QRect();
+}
+
+QRect XDesktop::workArea()
+{
+    const QByteArray area = property(root_, atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL);
+    std::uint32_t values[4] = {0, 0, 0, 0};
+    if (area.size() < static_cast<qsizetype>(sizeof values)) {
+        return geometry(root_);
+    }
+    std::memcpy(values, area.constData(), sizeof values);
+    return QRect(static_cast<int>(values[0]), static_cast<int>(values[1]),
+                 static_cast<int>(values[2]), static_cast<int>(values[3]));
+}
+
+QImage XDesktop::grab(const QRect& area)
+{
+    auto reply = Take(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                      static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y()),
+                      static_cast<std::uint16_t>(area.width()),
+                      static_cast<std::uint16_t>(area.height()), ~0u),
+        nullptr));
+    // A depth-24 screen gives 32 bits a pixel, as QImage's RGB32 holds them.
+    if (!reply || reply->depth != 24 ||
+        xcb_get_image_data_length(reply.get()) != area.width() * area.height() * 4) {
+        return {};
+    }
+    return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(),
+                  QImage::Format_RGB32)
+        .copy();
+}
+
 bool XDesktop::waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -259,6 +297,11 @@ bool XDesktop::activate(std::uint32_t window)
 bool XDesktop::pressKey(const char* key)
 {
     return RunTool({QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+bool XDesktop::type(const QString& text)
+{
+    return RunTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
 } // namespace tarvelin

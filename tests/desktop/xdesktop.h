@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -53,8 +55,15 @@ public:
     bool isIconic(std::uint32_t window);
     bool isViewable(std::uint32_t window);
     QPoint rootPosition(std::uint32_t window);
+    // Where a window stands on the screen and how large it is, in the screen's pixels.
+    QRect geometry(std::uint32_t window);
+    // The screen less what the window manager keeps for panels (_NET_WORKAREA).
+    QRect workArea();
     // The size of the first icon a window offers the window manager (empty when none).
     QSize iconSize(std::uint32_t window);
+
+    // What the screen shows in `area` (root coordinates), as the X server has it.
+    QImage grab(const QRect& area);
 
     // Waits until `condition` holds, checking every 20 ms.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
@@ -63,6 +72,7 @@ public:
     static bool click(QPoint screenPoint);
     static bool activate(std::uint32_t window);
     static bool pressKey(const char* key);
+    static bool type(const QString& text);
 
 private:
     std::uint32_t atom(const char* name);

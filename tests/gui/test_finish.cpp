@@ -6,6 +6,11 @@
 #include <QGroupBox>
 #include <QTimer>
 
+#if defined(Q_OS_LINUX)
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace tarvelin;
 
 namespace {
@@ -22,6 +27,40 @@ const QString kAdvice = QStringLiteral(
     "При повторении ошибки, пожалуйста сохраните ваш файл заявки и отправьте его самостоятельно\r\n"
     "в электронном письме на наш электронный адрес регистрации заявок: "
     "registration@velmora.example");
+
+const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
+constexpr QFile::Permissions kAnyoneButOwner = QFile::ReadGroup | QFile::WriteGroup |
+                                               QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::WriteOther | QFile::ExeOther;
+
+// A folder below a plain file: it can hold nothing, whoever runs the test.
+QString BlockedFolder(const QTemporaryDir& root)
+{
+    QFile blocker(root.filePath(QStringLiteral("blocker")));
+    blocker.open(QIODevice::WriteOnly);
+    return blocker.fileName() + QStringLiteral("/bin");
+}
+
+#if defined(Q_OS_LINUX)
+// While it stands, a file written past `bytes` fails to grow instead of stopping the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+#endif
 
 } // namespace
 
@@ -64,29 +103,86 @@ private slots:
         QCOMPARE(fx.form->state().record.TestTime, 75);
     }
 
-    void unwritableDirectoryIsReportedAndThePageStillOpens()
+    void fileGoesIntoThePlayersOwnFolderWhenTheProgramsTakesNone()
     {
-        WindowFixture fx;
-        // A directory below a plain file can hold nothing, whoever runs the test.
-        QFile blocker(fx.dir.filePath(QStringLiteral("blocker")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        WindowEnvironment environment;
-        environment.exeDir = blocker.fileName() + QStringLiteral("/bin");
-        environment.platformName = [] {
-            return std::string("WinNT");
-        };
-        environment.endProgram = [] {
-        };
-        fx.form = std::make_unique<TForm1>(std::move(environment));
+        QTemporaryDir root;
+        const QString programDir = BlockedFolder(root);
+        const QString ownFolder = root.filePath(QStringLiteral("home/.local/share/Tarvelin"));
+        WindowFixture fx("WinNT", {}, {programDir, ownFolder});
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QVERIFY(fx.boxes.empty());
+        const QString written = ownFolder + QStringLiteral("/43215.bf2");
+        QCOMPARE(fx.form->finishPage().WrittenFile(), written);
+        QVERIFY(QFile::exists(written));
+        QCOMPARE(QFileInfo(ownFolder).permissions() & kAnyoneButOwner, QFile::Permissions());
+
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(QStringLiteral("copy.bf2"));
+        SetSaveDialogHook([&](const SaveDialogRequest&) { return copy; });
+        fx.find<QPushButton>("SaveAsFile")->click();
+        QCOMPARE(ReadAll(copy), ReadAll(written));
+        QVERIFY(fx.form->close());
+        QVERIFY(!QFile::exists(written));
+        QVERIFY2(QFile::exists(copy), "a saved copy stays");
+    }
+
+    void unwritableFoldersAreReportedAndThePageStillOpens()
+    {
+        QTemporaryDir root;
+        WindowFixture fx("WinNT", {},
+                         {BlockedFolder(root), BlockedFolder(root) + QStringLiteral("/own")});
         fx.form->FormCreate();
         fx.reachFinishPage();
         QCOMPARE(fx.boxes.size(), std::size_t(1));
         QVERIFY(fx.boxes[0].kind == MessageKind::Error);
         QCOMPARE(fx.boxes[0].caption, QStringLiteral("Ошибка"));
-        QCOMPARE(fx.boxes[0].text, QStringLiteral("Ошибка записи файла, нет доступа на запись!"));
+        QCOMPARE(fx.boxes[0].text, kWriteFailed);
         QCOMPARE(fx.form->state().page, Page::RegFinish);
+        QVERIFY(fx.form->finishPage().WrittenFile().isEmpty());
     }
+
+#if defined(Q_OS_LINUX)
+    void fileNotWrittenIsNeitherMailedNorSaved()
+    {
+        SmtpPeer peer({});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
+        fx.form->FormCreate();
+        // An earlier run's file with another player's answers lies where this run writes.
+        const QString stale = fx.dir.filePath(QStringLiteral("43215.bf2"));
+        {
+            QFile file(stale);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("an earlier run's application");
+        }
+        {
+            // Writing fails however privileged the test: no file may grow past a few bytes.
+            const FileSizeLimit limit(16);
+            fx.reachFinishPage();
+        }
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QCOMPARE(fx.boxes[0].text, kWriteFailed);
+
+        bool dialogAsked = false;
+        SetSaveDialogHook([&](const SaveDialogRequest&) {
+            dialogAsked = true;
+            return fx.dir.filePath(QStringLiteral("copy.bf2"));
+        });
+        fx.find<QPushButton>("Send")->click();
+        fx.find<QPushButton>("SaveAsFile")->click();
+        QCOMPARE(fx.boxes.size(), std::size_t(3));
+        for (std::size_t i = 1; i < fx.boxes.size(); ++i) {
+            QVERIFY(fx.boxes[i].kind == MessageKind::Error);
+            QCOMPARE(fx.boxes[i].text, kWriteFailed);
+        }
+        QVERIFY(!dialogAsked);
+        QVERIFY(!QFile::exists(fx.dir.filePath(QStringLiteral("copy.bf2"))));
+        QVERIFY(peer.storedMessages().isEmpty());
+        QVERIFY(fx.form->close());
+        QCOMPARE(ReadAll(stale), QByteArray("an earlier run's application"));
+    }
+#endif
 
     void savingCopiesTheFileWhereThePlayerChooses()
     {

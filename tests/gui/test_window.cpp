@@ -183,14 +183,13 @@ private slots:
         QFETCH(QString, control);
         WindowFixture fx;
         fx.form->FormCreate();
-        fx.form->state().record.PID = u"12345";
-        QFile file(fx.form->ApplicationFilePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        fx.reachFinishPage();
+        const QString written = fx.form->finishPage().WrittenFile();
+        QVERIFY(QFile::exists(written));
         fx.click(control.toLatin1().constData());
         QVERIFY(fx.form->ABlendOutTim().enabled());
         QCOMPARE(fx.programEnds, 0);
-        QVERIFY2(QFile::exists(fx.form->ApplicationFilePath()), "the file stays");
+        QVERIFY2(QFile::exists(written), "the file stays");
     }
 
     void closeRequestDeletesTheApplicationFileAndEnds()
@@ -198,15 +197,20 @@ private slots:
         WindowFixture fx;
         fx.form->FormCreate();
         fx.form->show();
-        fx.form->state().record.PID = u"12345";
+        // Another run's file and a copy the player saved are not this run's to delete.
+        const QString otherRun = fx.dir.filePath(QStringLiteral("12345.bf2"));
         const QString saved = fx.dir.filePath(QStringLiteral("elsewhere.bf2"));
-        for (const QString& path : {fx.form->ApplicationFilePath(), saved}) {
+        for (const QString& path : {otherRun, saved}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
+        fx.reachFinishPage();
+        const QString written = fx.form->finishPage().WrittenFile();
+        QCOMPARE(written, fx.dir.filePath(QStringLiteral("43215.bf2")));
         QVERIFY(fx.form->close());
-        QVERIFY(!QFile::exists(fx.form->ApplicationFilePath()));
+        QVERIFY(!QFile::exists(written));
         QVERIFY2(QFile::exists(saved), "a saved copy stays");
+        QVERIFY2(QFile::exists(otherRun), "another run's file stays");
         QVERIFY(fx.form->ABlendOutTim().enabled());
         QCOMPARE(fx.programEnds, 1);
     }
@@ -528,7 +532,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, address);
-        QCOMPARE(DocumentAddress(name, QStringLiteral("/work/dir")), address);
+        QCOMPARE(DocumentAddress(name, {QStringLiteral("/work/dir")}), address);
     }
 
     void dragSurfacesMoveTheWindowWithAnyButton_data()

@@ -2,7 +2,9 @@
 
 #include "app/nativewindow.h"
 #include "app/tform1.h"
+#include "wizard/finishpage.h"
 #include "wizard/messagebox.h"
+#include "wizard/programfolders.h"
 #include "wizard/questionbank.h"
 #include "wizard/savedialog.h"
 
@@ -37,19 +39,21 @@ inline Settings LocalMailSettings(int port)
     return settings;
 }
 
-// A window in a temporary executable directory whose boxes, dialogs and program end are
-// recorded instead of shown.
+// A window whose boxes, dialogs and program end are recorded instead of shown. Its application
+// file goes into a temporary directory, or into the first of `fileFolders` that takes it.
 class WindowFixture
 {
 public:
-    explicit WindowFixture(std::string platform = "WinNT", Settings settings = {})
+    explicit WindowFixture(std::string platform = "WinNT", Settings settings = {},
+                           QStringList fileFolders = {})
     {
-        // The browser module is built beside the program, not beside the tests.
-        QCoreApplication::addLibraryPath(qEnvironmentVariable("TARVELIN_BIN_DIR"));
+        // The modules and documents are built beside the program, not beside the tests.
+        SetProgramDir(qEnvironmentVariable("TARVELIN_BIN_DIR"));
         SetMessageBoxHook([this](const MessageBoxRequest& box) { boxes.push_back(box); });
         WindowEnvironment environment;
         environment.settings = std::move(settings);
-        environment.exeDir = dir.path();
+        environment.applicationFileFolders =
+            fileFolders.isEmpty() ? QStringList{dir.path()} : std::move(fileFolders);
         environment.platformName = [platform] {
             return platform;
         };

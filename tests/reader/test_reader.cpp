@@ -707,13 +707,15 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QByteArray, message);
         const QString path = WriteApplication(PlainText(FilledRecord()));
+        const QString configPath = WriteFile(config);
+        // A line's problem names the settings file it is in.
+        const QByteArray where = message.startsWith("Line ") ? configPath.toUtf8() + ": " : "";
         for (const QString& mode : {QString(), QStringLiteral("--check")}) {
             const QStringList modeArguments = mode.isEmpty() ? QStringList{} : QStringList{mode};
-            const Outcome outcome =
-                Run(options + modeArguments + QStringList{path}, WriteFile(config));
+            const Outcome outcome = Run(options + modeArguments + QStringList{path}, configPath);
             QCOMPARE(outcome.exitCode, 2);
             QCOMPARE(outcome.out, QByteArray());
-            QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+            QVERIFY2(outcome.err.startsWith("tarvelin-read: " + where + message), outcome.err);
         }
     }
 

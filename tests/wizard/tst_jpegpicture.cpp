@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTemporaryFile>
 #include <QTest>
+#include <functional>
 
 using namespace tarvelin;
 
@@ -32,6 +33,18 @@ QImage Drawn(const JpegPicture& picture, const QRect& exposed, bool* drawn = nul
     if (drawn != nullptr) {
         *drawn = result;
     }
+    return canvas;
+}
+
+// What `paint` draws over `page` on a device of `ratio` device pixels to a pixel.
+QImage DrawnAt(qreal ratio, const QRect& page, const std::function<void(QPainter&)>& paint)
+{
+    const QSize device = QRectF(QPointF(0, 0), QSizeF(page.size()) * ratio).toAlignedRect().size();
+    QImage canvas(device, QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(kUntouched);
+    QPainter painter(&canvas);
+    paint(painter);
     return canvas;
 }
 
@@ -106,24 +119,75 @@ private slots:
         QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
     }
 
+    void scaledPageIsTheStretchedDecodeWithoutSeams_data()
+    {
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<qreal>("ratio");
+        for (const QSize target : {kPage, QSize(1010, 697), QSize(640, 480)}) {
+            for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+                QTest::addRow("%dx%d at %.2f", target.width(), target.height(), ratio)
+                    << target << ratio;
+            }
+        }
+    }
+
+    void scaledPageIsTheStretchedDecodeWithoutSeams()
+    {
+        QFETCH(QSize, target);
+        QFETCH(qreal, ratio);
+        const JpegPicture picture(kBackground);
+        const QRect page(QPoint(0, 0), target);
+        bool drawn = false;
+        const QImage drawnPage = DrawnAt(
+            ratio, page, [&](QPainter& painter) { drawn = picture.draw(painter, page, page); });
+        QVERIFY(drawn);
+        // The whole decode stretched over the device pixels the page covers.
+        const QImage decoded(kBackground);
+        const QImage reference = DrawnAt(ratio, page, [&](QPainter& painter) {
+            painter.scale(1 / ratio, 1 / ratio);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(0, 0, painter.device()->width(), painter.device()->height()),
+                              decoded);
+        });
+        const int difference = Difference(drawnPage, reference, drawnPage.rect());
+        QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
+    }
+
     void aRepaintedPartIsWhatTheWholePageShowsThere_data()
     {
         QTest::addColumn<QRect>("exposed");
-        QTest::newRow("top rows") << QRect(0, 0, 1010, 5);
-        QTest::newRow("one row across a band's edge") << QRect(0, 16, 1010, 1);
-        QTest::newRow("a label in the middle") << QRect(176, 300, 448, 29);
-        QTest::newRow("the countdown's box") << QRect(632, 700, 76, 32);
-        QTest::newRow("bottom rows") << QRect(0, 738, 1010, 5);
-        QTest::newRow("beyond the page") << QRect(900, 700, 400, 400);
+        QTest::addColumn<qreal>("ratio");
+        const std::pair<const char*, QRect> parts[] = {
+            {"top rows", QRect(0, 0, 1010, 5)},
+            {"one row across a band's edge", QRect(0, 16, 1010, 1)},
+            {"a label in the middle", QRect(176, 300, 448, 29)},
+            {"the countdown's box", QRect(632, 700, 76, 32)},
+            {"bottom rows", QRect(0, 738, 1010, 5)},
+            {"beyond the page", QRect(900, 700, 400, 400)},
+        };
+        for (const auto& [name, exposed] : parts) {
+            for (const qreal ratio : {1.0, 1.5}) {
+                QTest::addRow("%s at %.1f", name, ratio) << exposed << ratio;
+            }
+        }
     }
 
     void aRepaintedPartIsWhatTheWholePageShowsThere()
     {
         QFETCH(QRect, exposed);
+        QFETCH(qreal, ratio);
         const JpegPicture picture(kBackground);
-        const QRect area = exposed & QRect(QPoint(0, 0), kPage);
-        const QImage part = Drawn(picture, exposed);
-        const int difference = Difference(part, Drawn(picture, QRect(QPoint(0, 0), kPage)), area);
+        const QRect page(QPoint(0, 0), kPage);
+        const auto drawn = [&](const QRect& part) {
+            return DrawnAt(ratio, page,
+                           [&](QPainter& painter) { picture.draw(painter, page, part); });
+        };
+        const QImage part = drawn(exposed);
+        // The device pixels the exposed part covers.
+        const QRect area = QRectF(QPointF((exposed & page).topLeft()) * ratio,
+                                  QSizeF((exposed & page).size()) * ratio)
+                               .toAlignedRect();
+        const int difference = Difference(part, drawn(page), area);
         QVERIFY2(difference <= 1, qPrintable(QString::number(difference)));
         QVERIFY(UntouchedOutside(part, area));
     }

@@ -1,4 +1,4 @@
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 
 #include "application/cipher.h"
 
@@ -54,10 +54,25 @@ bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes)
     return CloseHandle(file) != 0 && ok;
 }
 
+// A virus scanner or the search indexer may hold the old file open for a moment after it was
+// written: the rename is tried again for a while before it counts as failed.
 bool ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to)
 {
-    return MoveFileExW(from.c_str(), to.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    constexpr int kAttempts = 20;
+    constexpr DWORD kPauseMs = 100;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                          error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == kAttempts) {
+            return false;
+        }
+        Sleep(kPauseMs);
+    }
 }
 
 #else

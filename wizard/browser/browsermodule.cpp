@@ -1,16 +1,69 @@
 // The embedded browser lives in its own module, loaded when the program warms it up or on the
 // first visit of the rules page, so that start-up does not load the web engine.
+#include "wizard/browser/browsermodule.h"
+
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QWebEngineView>
 #include <QtGlobal>
 
+#if defined(Q_OS_LINUX)
+#include <cstdio>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 // Qt's own setter of the global share context, exported by Qt GUI; the public way to get one is
 // an attribute that creates a GL context when the application starts.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
+
+#if defined(Q_OS_LINUX)
+
+// Whether this process may make the namespaces Chromium's sandbox is built of; a child tries,
+// so that this process keeps its own.
+bool SandboxNamespacesAvailable()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Why Chromium's sandbox cannot run here, or nothing when it can: Chromium refuses to start
+// as root with it, and without the namespaces it would start no renderer.
+const char* SandboxRefusal()
+{
+    if (geteuid() == 0) {
+        return "it does not run as root";
+    }
+    if (!SandboxNamespacesAvailable()) {
+        return "this system does not let the program make user namespaces";
+    }
+    return nullptr;
+}
+
+// The sandbox stays on wherever it can run; where it cannot, the browser would show nothing,
+// so it goes off there, and the program says so.
+void SwitchOffSandboxWhereItCannotRun()
+{
+    if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") == 1) {
+        return;
+    }
+    if (const char* refusal = SandboxRefusal()) {
+        std::fprintf(stderr, "tarvelin: the embedded browser runs without Chromium's sandbox: %s\n",
+                     refusal);
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+}
+
+#endif
 
 // Chromium's zygote serves its sandbox. Without the sandbox (which refuses to run as root, for
 // one) it buys nothing, and waiting for it to start was the longest hold-up of the event loop
@@ -31,12 +84,15 @@ void LeaveOutZygoteWithoutSandbox()
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT QWidget* TarvelinCreateDocumentView(QWidget* parent)
+extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* parent)
 {
     // Software rendering: the documents are static pages, and a GL-rendered view would load the
     // GL stack and turn the top-level window into a GL surface, re-creating it on the screen.
     static const bool settled = [] {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+#if defined(Q_OS_LINUX)
+        SwitchOffSandboxWhereItCannotRun();
+#endif
         LeaveOutZygoteWithoutSandbox();
         return true;
     }();

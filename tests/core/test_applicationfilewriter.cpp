@@ -1,4 +1,4 @@
-#include "application/applicationfile.h"
+#include "application/applicationfilewriter.h"
 #include "application/cipher.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ std::string Deciphered(const fs::path& path)
 
 } // namespace
 
-class ApplicationFileTest : public QObject
+class ApplicationFileWriterTest : public QObject
 {
     Q_OBJECT
 
@@ -142,5 +142,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(ApplicationFileTest)
-#include "test_applicationfile.moc"
+QTEST_APPLESS_MAIN(ApplicationFileWriterTest)
+#include "test_applicationfilewriter.moc"

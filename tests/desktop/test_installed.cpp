@@ -1,0 +1,325 @@
+// The packages as a player meets them: unpacked as the package manager lays them out, started
+// by a user who is not root, from that user's home, with the browser's sandbox on, under
+// openbox, and walked through by real input. One copy stands in a folder the player may only
+// read (as installed), another in a folder the player may write (a portable copy); both walk
+// at once, so that the reading time is waited out once.
+#include "../delivery/smtppeer.h"
+#include "program.h"
+#include "xdesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+using namespace tarvelin;
+
+namespace {
+
+const QString kPlayer = QStringLiteral("tarvelin-player");
+const QString kTitle = QStringLiteral("Tarvelin");
+constexpr int kWidth = 1010;
+constexpr int kHeight = 743;
+// The browser's area in the window, and the colour of the rules document's sheet.
+constexpr QRect kBrowserArea(4, 32, 1001, 604);
+constexpr QRgb kRulesSheet = 0xf3f1e6;
+constexpr int kReadingTimeMs = 200000;
+
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The share of an image's pixels that are close to `colour`.
+double ShareOf(const QImage& image, QRgb colour)
+{
+    if (image.isNull()) {
+        return 0;
+    }
+    qsizetype close = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            close += qAbs(qRed(pixel) - qRed(colour)) <= 6 &&
+                     qAbs(qGreen(pixel) - qGreen(colour)) <= 6 &&
+                     qAbs(qBlue(pixel) - qBlue(colour)) <= 6;
+        }
+    }
+    return static_cast<double>(close) / (image.width() * image.height());
+}
+
+// One installed copy of the wizard and the player's run of it.
+struct Copy
+{
+    QString name;
+    QString programDir;     // where the package put the program
+    QString expectedFolder; // where its application file must go
+    QString pid;
+    std::unique_ptr<Program> program;
+    std::uint32_t window = 0;
+    QPoint origin;
+};
+
+} // namespace
+
+class InstalledTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(desktop_.error().isEmpty(), qPrintable(desktop_.error()));
+        QVERIFY(scratch_.isValid());
+        // The player must reach the copies and the home below the scratch folder.
+        QVERIFY(QFile::setPermissions(scratch_.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | QFile::ReadGroup |
+                                                           QFile::ExeGroup | QFile::ReadOther |
+                                                           QFile::ExeOther));
+        home_ = scratch_.filePath(QStringLiteral("home"));
+        if (geteuid() == 0) {
+            createPlayer();
+        } else {
+            QVERIFY(QDir().mkpath(home_));
+        }
+        const QString xauthority = qEnvironmentVariable("XAUTHORITY");
+        if (!xauthority.isEmpty()) {
+            const QString copy = home_ + QStringLiteral("/.Xauthority");
+            QVERIFY(QFile::copy(xauthority, copy));
+            givePlayer(copy);
+        }
+        unpackPackages();
+        QVERIFY2(peer_.port() != 0, qPrintable(peer_.startError()));
+        QFile settings(home_ + QStringLiteral("/mail.ini"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[Mail]\nHost=127.0.0.1\nPort=%1\nConnectTimeoutMs=5000\n")
+                           .arg(peer_.port())
+                           .toUtf8());
+        settings.close();
+        givePlayer(settings.fileName());
+    }
+
+    void cleanupTestCase()
+    {
+        if (!player_.isEmpty()) {
+            Run(QStringLiteral("userdel"), {player_});
+        }
+    }
+
+    void playerWalksThroughTheInstalledWizard()
+    {
+        Copy installed{QStringLiteral("installed"),
+                       readOnly_ + QStringLiteral("/usr/bin"),
+                       home_ + QStringLiteral("/.local/share/Tarvelin"),
+                       QStringLiteral("43215"),
+                       nullptr,
+                       0,
+                       {}};
+        Copy portable{QStringLiteral("portable"),
+                      writable_ + QStringLiteral("/usr/bin"),
+                      writable_ + QStringLiteral("/usr/bin"),
+                      QStringLiteral("51234"),
+                      nullptr,
+                      0,
+                      {}};
+        for (Copy* copy : {&installed, &portable}) {
+            start(*copy);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
+        }
+        for (Copy* copy : {&installed, &portable}) {
+            QVERIFY2(copy->program->waitForValue("countdown", 0, kReadingTimeMs),
+                     qPrintable(copy->program->output()));
+        }
+        walkToTheFinishPage(installed);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        const QString written = installed.expectedFolder + QStringLiteral("/43215.bf2");
+        QCOMPARE(QFileInfo(installed.expectedFolder).permissions() & kOthers, QFile::Permissions());
+        QCOMPARE(QFileInfo(written).permissions() & kOthers, QFile::Permissions());
+        QVERIFY2(!QFile::exists(installed.programDir + QStringLiteral("/43215.bf2")),
+                 "nothing beside the installed program");
+        sendAndClose(installed, written);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+
+        walkToTheFinishPage(portable);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
+        QVERIFY2(!QFile::exists(installed.expectedFolder + QStringLiteral("/51234.bf2")),
+                 "a portable copy keeps its file beside it");
+        closeByTheSystem(portable, portable.programDir + QStringLiteral("/51234.bf2"));
+    }
+
+private:
+    static constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::WriteOther | QFile::ExeOther;
+
+    void createPlayer()
+    {
+        // A player left by an interrupted run goes first.
+        Run(QStringLiteral("userdel"), {kPlayer});
+        QVERIFY(Run(QStringLiteral("useradd"),
+                    {QStringLiteral("--create-home"), QStringLiteral("--home-dir"), home_,
+                     QStringLiteral("--shell"), QStringLiteral("/bin/sh"), kPlayer}));
+        player_ = kPlayer;
+    }
+
+    void givePlayer(const QString& path)
+    {
+        if (!player_.isEmpty()) {
+            QVERIFY(Run(QStringLiteral("chown"), {QStringLiteral("-R"), player_, path}));
+        }
+    }
+
+    // The packages unpacked twice: as installed (the player reads, root owns), and as a
+    // portable copy the player owns.
+    void unpackPackages()
+    {
+        const QDir packages(qEnvironmentVariable("TARVELIN_PACKAGE_DIR"));
+        const QStringList debs = packages.entryList({QStringLiteral("*.deb")}, QDir::Files);
+        QVERIFY2(!debs.isEmpty(), qPrintable(packages.path() + QStringLiteral(" has no package")));
+        readOnly_ = scratch_.filePath(QStringLiteral("installed"));
+        writable_ = scratch_.filePath(QStringLiteral("portable"));
+        for (const QString& deb : debs) {
+            for (const QString& root : {readOnly_, writable_}) {
+                QVERIFY(Run(QStringLiteral("dpkg-deb"),
+                            {QStringLiteral("-x"), packages.filePath(deb), root}));
+            }
+        }
+        if (player_.isEmpty()) {
+            // Running as the player: the installed folder is made read-only instead.
+            QVERIFY(Run(QStringLiteral("chmod"),
+                        {QStringLiteral("a-w"), readOnly_ + QStringLiteral("/usr/bin")}));
+        }
+        givePlayer(writable_);
+    }
+
+    void start(Copy& copy)
+    {
+        copy.program = std::make_unique<Program>(
+            ProgramStart{.executable = copy.programDir + QStringLiteral("/tarvelin"),
+                         .workingDir = home_,
+                         .environment = {QStringLiteral("TARVELIN_CONFIG=") + home_ +
+                                         QStringLiteral("/mail.ini")},
+                         .user = player_,
+                         .home = home_});
+        QVERIFY2(copy.program->waitForReport("welcome-painted", 20000),
+                 qPrintable(copy.program->output()));
+        copy.window = desktop_.findWindow(copy.program->pid(), kTitle, 10000);
+        QVERIFY2(copy.window != 0, qPrintable(copy.name));
+        copy.origin = desktop_.rootPosition(copy.window);
+        // The browser warms behind the welcome page; then "Начать!".
+        QVERIFY(copy.program->waitForReport("warm-done", 30000));
+        click(copy, {930, 713});
+        const QRect browser = kBrowserArea.translated(copy.origin);
+        const bool painted = XDesktop::waitFor(
+            [&] { return ShareOf(desktop_.grab(browser), kRulesSheet) > 0.3; }, 20000);
+        keepScreenshot(copy.name + QStringLiteral("-rules"), copy);
+        QVERIFY2(painted, qPrintable(copy.name +
+                                     QStringLiteral(": the rules document is not on the screen")));
+        const QString output = copy.program->output();
+        QVERIFY2(player_.isEmpty() ||
+                     !output.contains(QStringLiteral("without Chromium's sandbox")),
+                 qPrintable(output));
+    }
+
+    void click(const Copy& copy, QPoint point)
+    {
+        QVERIFY(XDesktop::click(copy.origin + point));
+        QTest::qWait(300);
+    }
+
+    void type(const Copy& copy, QPoint field, const QString& text)
+    {
+        click(copy, field);
+        QVERIFY(XDesktop::type(text));
+    }
+
+    void walkToTheFinishPage(Copy& copy)
+    {
+        QVERIFY(XDesktop::activate(copy.window));
+        QTest::qWait(500);
+        click(copy, {938, 713}); // Далее
+        type(copy, {330, 130}, QStringLiteral("Sniper"));
+        type(copy, {330, 186}, copy.pid);
+        type(copy, {748, 130}, QStringLiteral("Ivan"));
+        type(copy, {748, 210}, QStringLiteral("Moscow"));
+        click(copy, {590, 170}); // the birth date's year, twenty years back
+        for (int year = 0; year < 20; ++year) {
+            QVERIFY(XDesktop::pressKey("Down"));
+        }
+        click(copy, {938, 713}); // Далее
+        click(copy, {504, 592}); // Начать тест!
+        const QPoint answers[] = {{292, 480}, {292, 584}, {716, 480}, {716, 584}};
+        for (const QChar answer : QStringLiteral("BCCDAABCABCBBADDACCC")) {
+            click(copy, answers[answer.unicode() - u'A']);
+        }
+        click(copy, {938, 713}); // Далее: the finish page writes the file
+        const QString file = copy.expectedFolder + u'/' + copy.pid + QStringLiteral(".bf2");
+        QVERIFY2(XDesktop::waitFor([&] { return QFile::exists(file); }, 10000),
+                 qPrintable(copy.name + QStringLiteral(": no ") + file));
+        keepScreenshot(copy.name + QStringLiteral("-finish"), copy);
+    }
+
+    void sendAndClose(Copy& copy, const QString& file)
+    {
+        click(copy, {752, 646}); // Отправить через Internet
+        QVERIFY(XDesktop::waitFor([&] { return peer_.storedMessages().size() == 1; }, 20000));
+        const QJsonArray parts =
+            SmtpPeer::Summarize(peer_.storedMessages().constFirst())[QStringLiteral("parts")]
+                .toArray();
+        QFile sent(file);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QByteArray::fromBase64(
+                parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
+            sent.readAll());
+        QTest::qWait(500);
+        QVERIFY(XDesktop::pressKey("Return")); // the notice
+        QTest::qWait(500);
+        closeByTheSystem(copy, file);
+    }
+
+    // Alt+F4 deletes the file this run wrote, where it wrote it.
+    void closeByTheSystem(Copy& copy, const QString& file)
+    {
+        QVERIFY(QFile::exists(file));
+        QVERIFY(XDesktop::activate(copy.window));
+        QVERIFY(XDesktop::pressKey("alt+F4"));
+        QVERIFY(copy.program->process().waitForFinished(10000));
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
+    // Screenshots for a person to look at, when TARVELIN_SCREENSHOT_DIR names a folder.
+    void keepScreenshot(const QString& name, const Copy& copy)
+    {
+        const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            desktop_.grab(QRect(copy.origin, QSize(kWidth, kHeight)))
+                .save(folder + u'/' + name + QStringLiteral(".png"));
+        }
+    }
+
+    XDesktop desktop_;
+    QTemporaryDir scratch_;
+    SmtpPeer peer_{QStringList{}};
+    QString home_;
+    QString player_;
+    QString readOnly_;
+    QString writable_;
+};
+
+QTEST_GUILESS_MAIN(InstalledTest)
+#include "test_installed.moc"

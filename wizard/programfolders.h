@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvelin {
+
+// The folder the program's own parts are looked up from: the executable's folder, unless a
+// test has named another (the tests run beside, not inside, the program's folder).
+QString ProgramDir();
+void SetProgramDir(const QString& dir);
+
+// Where the program's modules may stand: beside it (a portable folder, the build) or in the
+// installed layout's module folder. Both follow from the program's folder alone, so that
+// nothing in the environment can put another library in their place.
+QStringList ModuleFolders(const QString& programDir);
+
+// The roots the documents' relative names ("html\rules.mht") are resolved against: the
+// program's folder, the installed layout's data folder and, last, the working folder.
+QStringList DocumentRoots(const QString& programDir, const QString& workingDir);
+
+// Folders that may hold the Qt translations the program ships: beside it, then installed.
+QStringList TranslationFolders(const QString& programDir);
+
+} // namespace tarvelin
