@@ -5,10 +5,7 @@
 #include "textoutput.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
-#include <unistd.h>
 
 namespace tarvelin {
 
@@ -173,30 +170,6 @@ BanEntry ParseEntry(std::string_view line, const std::string& where)
     return {kind->name, *value, OneLineUtf8(line)};
 }
 
-std::string ReadWhole(const std::filesystem::path& path, const std::string& shownName)
-{
-    OpenedFile file = OpenRegularFile(path);
-    if (file.descriptor < 0) {
-        throw FileError(shownName + ": " + file.problem);
-    }
-    std::string bytes;
-    char buffer[65536];
-    ssize_t count = 0;
-    while ((count = ::read(file.descriptor, buffer, sizeof buffer)) > 0 &&
-           bytes.size() <= kMaxListSize) {
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    const int error = errno;
-    ::close(file.descriptor);
-    if (count < 0) {
-        throw FileError(shownName + ": cannot be read: " + std::strerror(error));
-    }
-    if (bytes.size() > kMaxListSize) {
-        throw FileError(shownName + ": far too large for a ban list (over 16 MiB)");
-    }
-    return bytes;
-}
-
 } // namespace
 
 std::string BanText(const BanEntry& entry)
@@ -231,7 +204,11 @@ BanList BanList::Parse(std::string_view text, const std::string& fileName)
 BanList BanList::Load(const std::filesystem::path& path)
 {
     const std::string shownName = OneLineUtf8(PathBytes(path));
-    return Parse(ReadWhole(path, shownName), shownName);
+    const FileBytes file = ReadRegularFile(path, kMaxListSize);
+    if (!file.problem.empty()) {
+        throw FileError(shownName + ": " + file.problem);
+    }
+    return Parse(file.bytes, shownName);
 }
 
 std::vector<const BanEntry*> BanList::Matches(const Identity& identity) const

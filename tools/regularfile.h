@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -15,5 +16,15 @@ struct OpenedFile
 };
 
 OpenedFile OpenRegularFile(const std::filesystem::path& path);
+
+// The whole of a regular file of at most `limit` bytes, or why not ("cannot be read: ...", or
+// "far too large: ..." beyond the limit).
+struct FileBytes
+{
+    std::string bytes;
+    std::string problem;
+};
+
+FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 } // namespace tarvelin
