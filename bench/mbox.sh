@@ -8,36 +8,17 @@ cd "$(dirname "$0")/.."
 count=${1:-10000}
 runs=${2:-5}
 
-if [ ! -f build/build.ninja ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-cmake --build build --target tarvelin-read bench-mboxgen >/dev/null
-bin=build/bin
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The built-in key, the one the generator enciphers with: a settings file without keys (a missing
-# one is an error).
-export TARVELIN_CONFIG="$work/empty.ini"
-: >"$TARVELIN_CONFIG"
+. bench/readerbench.sh tarvelin-read bench-mboxgen
 
 small="$work/small.mbox"
 large="$work/large.mbox"
 "$bin/bench-mboxgen" "$large" "$count"
 "$bin/bench-mboxgen" "$small" "$((count / 10))"
 
-# Milliseconds of one run of the command, its output thrown away.
-millis() {
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000000))
-}
-
 median_millis() {
     for _ in $(seq "$runs"); do
         millis "$@"
-    done | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    done | median
 }
 
 peak_kib() {

@@ -1,10 +1,12 @@
 // libFuzzer target over the reader's path: the settings text and its key, then one application
-// file deciphered, checked as --check does and turned into CSV and terminal text.
+// file deciphered, checked as --check does and turned into CSV, terminal text and the report's
+// data, in which no '<' may stand: it would let the file's text end the element that holds it.
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
 #include "applicationfile.h"
 #include "fuzzinput.h"
+#include "report.h"
 #include "textoutput.h"
 
 #include <cstdint>
@@ -44,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CsvRecord(CsvRow("fuzz.bf2", read.entries, problems));
         ReadableUtf8(read.text.text);
+    }
+    const ReportEntry entry = ReportEntryOf({{}, read, problems, {}}, 0);
+    if (entry.row.find('<') != std::string::npos || entry.record.find('<') != std::string::npos) {
+        std::abort();
     }
     return 0;
 }

@@ -14,6 +14,9 @@ namespace {
 
 const std::string kUnknown = "Unknown";
 
+// The volume serial variable before any query has succeeded.
+constexpr std::uint32_t kSerialBeforeAnyQuery = 0;
+
 constexpr std::int64_t kMillisecondsPerDay = 86'400'000;
 // Day numbers count from 30 December 1899; 1 January 1970 is day 25569.
 constexpr std::int64_t kUnixEpochDayNumber = 25569;
@@ -72,7 +75,7 @@ std::string ReadCurrentVersionText(const PlatformBackend& backend, std::u16strin
 
 std::uint32_t& ProcessVolumeSerial()
 {
-    static std::uint32_t serial = 0;
+    static std::uint32_t serial = kSerialBeforeAnyQuery;
     return serial;
 }
 
@@ -128,6 +131,11 @@ std::string VolumeSerialText(std::uint32_t serial)
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(serial));
     return digits;
+}
+
+std::string UnreadVolumeSerialText()
+{
+    return VolumeSerialText(kSerialBeforeAnyQuery);
 }
 
 std::string GetOSInstallDate(const PlatformBackend& backend, const InstallDateFormat& format)

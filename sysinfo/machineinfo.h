@@ -27,6 +27,9 @@ std::string GetAdapterAddress();
 // The system volume's serial as eight uppercase hexadecimal digits; a failed query shows the
 // last serial that was had in this run (00000000 before any).
 std::string GetVolumeSerialText();
+// What GetVolumeSerialText gives while no volume query has succeeded in the run: every machine
+// whose serial cannot be read shares it.
+std::string UnreadVolumeSerialText();
 
 // The same operations over a given backend.
 std::string GetOSInstallDate(const PlatformBackend& backend, const InstallDateFormat& format);

@@ -14,6 +14,7 @@ constexpr ModeOption kModeOptions[] = {
     {"--check", ReaderMode::Check},
     {"--csv", ReaderMode::Csv},
     {"--fingerprint", ReaderMode::Fingerprint},
+    {"--html", ReaderMode::Report},
 };
 
 struct InputOption
@@ -79,18 +80,30 @@ void CheckFiles(const ReaderCommand& command)
     case ReaderMode::Csv:
     case ReaderMode::Duplicates:
     case ReaderMode::DuplicatesCsv:
+    case ReaderMode::Report:
         if (command.files.isEmpty()) {
             Fail(QStringLiteral("no file given"));
         }
         return;
     case ReaderMode::Fingerprint:
-        if (!command.files.isEmpty() || command.keyText || command.input != ReaderInput::Files) {
-            Fail(QStringLiteral("--fingerprint takes one TEXT and no files, mailboxes or key"));
+        if (!command.files.isEmpty() || command.keyText || command.input != ReaderInput::Files ||
+            command.banList) {
+            Fail(QStringLiteral(
+                "--fingerprint takes one TEXT and no files, mailboxes, key or ban list"));
         }
         return;
     case ReaderMode::Help:
         return;
     }
+}
+
+// Options given at most once, with a value.
+void TakeOnce(std::optional<QString>& value, const QStringList& arguments, qsizetype& index)
+{
+    if (value) {
+        Fail(arguments[index] + " given twice");
+    }
+    value = TakeValue(arguments, index);
 }
 
 // --duplicates lists as text, or as CSV with --csv.
@@ -121,12 +134,13 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
         } else if (argument == u"--") {
             optionsEnded = true;
         } else if (argument == u"--help" || argument == u"-h") {
-            return {ReaderMode::Help, {}, std::nullopt, {}};
+            ReaderCommand help;
+            help.mode = ReaderMode::Help;
+            return help;
         } else if (argument == u"--key") {
-            if (command.keyText) {
-                Fail(QStringLiteral("--key given twice"));
-            }
-            command.keyText = TakeValue(arguments, i);
+            TakeOnce(command.keyText, arguments, i);
+        } else if (argument == u"--banned") {
+            TakeOnce(command.banList, arguments, i);
         } else if (argument == u"--duplicates") {
             duplicates = true;
         } else if (const std::optional<ReaderInput> option = InputOf(argument)) {
@@ -137,11 +151,13 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
         } else if (const std::optional<ReaderMode> option = ModeOf(argument)) {
             if (mode) {
                 Fail(argument + " cannot be combined with another of --check, --csv, "
-                                "--fingerprint");
+                                "--fingerprint, --html");
             }
             mode = option;
             if (*option == ReaderMode::Fingerprint) {
                 command.fingerprintText = TakeValue(arguments, i);
+            } else if (*option == ReaderMode::Report) {
+                command.reportFile = TakeValue(arguments, i);
             }
         } else {
             Fail("unknown option " + argument);

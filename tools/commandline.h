@@ -7,7 +7,7 @@
 
 namespace tarvelin {
 
-enum class ReaderMode { Print, Check, Csv, Fingerprint, Help, Duplicates, DuplicatesCsv };
+enum class ReaderMode { Print, Check, Csv, Fingerprint, Help, Duplicates, DuplicatesCsv, Report };
 
 // What the arguments name: application files, mbox files or Maildir directories.
 enum class ReaderInput { Files, Mbox, Maildir };
@@ -19,10 +19,20 @@ struct ReaderCommand
     std::optional<QString> keyText; // given with --key; otherwise the configured key is used
     QString fingerprintText;
     ReaderInput input = ReaderInput::Files;
+    std::optional<QString> banList; // given with --banned
+    QString reportFile;             // the HTML report --html writes
 };
 
 // Arguments that make no valid call; the message says what is wrong.
 class UsageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file the run needs beside its applications (the ban list, the report) cannot be used; the
+// message names it.
+class FileError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;

@@ -1,5 +1,6 @@
 #include "duplicates.h"
 
+#include "identity.h"
 #include "textoutput.h"
 
 #include <QDateTime>
@@ -16,20 +17,24 @@ namespace {
 struct SharedKey
 {
     const char* name;
-    std::string Listing::*value;
+    std::string Identity::*value;
+    bool (*identifies)(const Identity&); // false for a placeholder many applications share
 };
 
 constexpr SharedKey kSharedKeys[] = {
-    {"HWID", &Listing::hwid},
-    {"MAC", &Listing::mac},
-    {"PID", &Listing::pid},
+    {"HWID", &Identity::hwid,
+     [](const Identity& id) {
+         return IsKnownHwid(id.hwid, id.hddsn);
+     }},
+    {"MAC", &Identity::mac,
+     [](const Identity& id) {
+         return IsKnownMac(id.mac);
+     }},
+    {"PID", &Identity::pid,
+     [](const Identity& id) {
+         return !id.pid.empty();
+     }},
 };
-
-// The wizard writes "Unknown" when it found no adapter: many machines share it.
-bool Identifies(const SharedKey& key, std::string_view value)
-{
-    return !value.empty() && !(key.value == &Listing::mac && value == "Unknown");
-}
 
 // Disjoint sets of listings, joined whenever two share a key.
 class Components
@@ -62,8 +67,8 @@ std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
     for (const SharedKey& key : kSharedKeys) {
         std::vector<std::string_view> seen;
         for (const std::size_t member : members) {
-            const std::string& value = listings[member].*key.value;
-            if (!Identifies(key, value)) {
+            const std::string& value = listings[member].identity.*key.value;
+            if (!key.identifies(listings[member].identity)) {
                 continue;
             }
             const std::string text = std::string(key.name) + " " + ReadableUtf8(value);
@@ -90,8 +95,8 @@ std::string TimeText(std::int64_t time)
 
 std::vector<std::string> ListingFields(const Listing& listing)
 {
-    return {ReadableUtf8(listing.nick), ReadableUtf8(listing.pid), ReadableUtf8(listing.mac),
-            ReadableUtf8(listing.hwid)};
+    return {ReadableUtf8(listing.nick), ReadableUtf8(listing.identity.pid),
+            ReadableUtf8(listing.identity.mac), ReadableUtf8(listing.identity.hwid)};
 }
 
 void PrintText(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
@@ -108,39 +113,53 @@ void PrintText(const std::vector<Listing>& listings, const std::vector<Duplicate
             std::cout << "  " << TimeText(listing.origin.time) << "  " << Describe(listing.origin)
                       << "\n    Nick " << fields[0] << ", PID " << fields[1] << ", MAC "
                       << fields[2] << ", HWID " << fields[3] << '\n';
+            if (!listing.banned.empty()) {
+                std::cout << "    Banned: " << OneLineUtf8(JoinFindings(listing.banned)) << '\n';
+            }
         }
     }
 }
 
-void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups)
+void PrintCsv(const std::vector<Listing>& listings, const std::vector<DuplicateGroup>& groups,
+              bool withBans)
 {
-    std::cout << CsvRecord(
+    std::vector<std::string> header =
         Concatenated(Concatenated({"Group", "Shared", "Time"}, MessageCsvHeader()),
-                     {"File", "Nick", "PID", "MAC", "HWID"}));
+                     {"File", "Nick", "PID", "MAC", "HWID"});
+    if (withBans) {
+        header.emplace_back("Banned");
+    }
+    std::cout << CsvRecord(header);
     for (std::size_t g = 0; g < groups.size(); ++g) {
         for (const std::size_t member : groups[g].members) {
             const Listing& listing = listings[member];
             const std::vector<std::string> head = {std::to_string(g + 1),
                                                    JoinFindings(groups[g].shared),
                                                    TimeText(listing.origin.time)};
-            std::cout << CsvRecord(
+            std::vector<std::string> row =
                 Concatenated(Concatenated(Concatenated(head, MessageCsvFields(listing.origin)),
                                           {OneLineUtf8(listing.origin.file)}),
-                             ListingFields(listing)));
+                             ListingFields(listing));
+            if (withBans) {
+                row.push_back(JoinFindings(listing.banned));
+            }
+            std::cout << CsvRecord(row);
         }
     }
 }
 
+} // namespace
+
 Listing ListingOf(const Application& application)
 {
-    const auto value = [&](std::string_view section, std::string_view key) {
-        return FindValue(application.file.entries, section, key).value_or("");
-    };
-    return {application.origin, value("Gamer", "Nick"), value("Gamer", "PID"),
-            value("System", "MAC"), value("System", "HWID")};
+    return {application.origin, FindValue(application.file.entries, "Gamer", "Nick").value_or(""),
+            IdentityOf(application.file.entries), application.banned};
 }
 
-} // namespace
+bool IsNewer(std::int64_t timeA, std::size_t a, std::int64_t timeB, std::size_t b)
+{
+    return timeA != timeB ? timeA > timeB : a > b;
+}
 
 std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings)
 {
@@ -148,8 +167,8 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
     for (const SharedKey& key : kSharedKeys) {
         std::unordered_map<std::string_view, std::size_t> first;
         for (std::size_t i = 0; i < listings.size(); ++i) {
-            const std::string& value = listings[i].*key.value;
-            if (!Identifies(key, value)) {
+            const std::string& value = listings[i].identity.*key.value;
+            if (!key.identifies(listings[i].identity)) {
                 continue;
             }
             if (const auto [found, isNew] = first.emplace(value, i); !isNew) {
@@ -158,9 +177,7 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
         }
     }
     const auto newer = [&](std::size_t a, std::size_t b) {
-        const std::int64_t timeA = listings[a].origin.time;
-        const std::int64_t timeB = listings[b].origin.time;
-        return timeA != timeB ? timeA > timeB : a > b;
+        return IsNewer(listings[a].origin.time, a, listings[b].origin.time, b);
     };
     std::map<std::size_t, std::vector<std::size_t>> byRoot;
     for (std::size_t i = 0; i < listings.size(); ++i) {
@@ -179,10 +196,10 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
     return groups;
 }
 
-bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv)
+bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool asCsv)
 {
     std::vector<Listing> listings;
-    const bool sound = EveryApplication(command, key, [&](const Application& application) {
+    const bool sound = EveryApplication(command, reading, [&](const Application& application) {
         if (application.file.error.empty()) {
             listings.push_back(ListingOf(application));
         }
@@ -191,7 +208,11 @@ bool ListDuplicates(const ReaderCommand& command, const FileKey& key, bool asCsv
         }
     });
     const std::vector<DuplicateGroup> groups = GroupDuplicates(listings);
-    (asCsv ? PrintCsv : PrintText)(listings, groups);
+    if (asCsv) {
+        PrintCsv(listings, groups, reading.bans.has_value());
+    } else {
+        PrintText(listings, groups);
+    }
     return sound;
 }
 

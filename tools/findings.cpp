@@ -20,13 +20,6 @@ constexpr std::string_view kCommentSection = "Comment";
 
 using SectionKey = std::pair<std::string, std::string>;
 
-// The sections and keys of the format, taken from the writer's own text of a blank record.
-const std::vector<IniEntry>& FormatKeys()
-{
-    static const std::vector<IniEntry> keys = ParseIni(EncodeApplicationText({}, 0, FileKey{}));
-    return keys;
-}
-
 bool IsFormatSection(std::string_view section)
 {
     return section == kCommentSection ||
@@ -309,6 +302,12 @@ std::vector<std::chrono::sys_days> DatesIn(std::string_view text, FieldOrder ord
 }
 
 } // namespace
+
+const std::vector<IniEntry>& FormatKeys()
+{
+    static const std::vector<IniEntry> keys = ParseIni(EncodeApplicationText({}, 0, FileKey{}));
+    return keys;
+}
 
 std::vector<long long> PossibleWholeYears(std::string_view fromDate, std::string_view toDate)
 {

@@ -9,6 +9,10 @@
 
 namespace tarvelin {
 
+// The sections and keys of the format in file order, taken from the writer's own text of a blank
+// record (no [Comment] lines).
+const std::vector<IniEntry>& FormatKeys();
+
 // What a forged or damaged application text shows, besides an incomplete text: duplicate
 // sections or keys, lines, sections and keys outside the format, keys missing from a complete
 // text, and values the program never writes (the test's fixed counts, a score or time it cannot

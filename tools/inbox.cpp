@@ -23,7 +23,7 @@ ApplicationFile NoText(std::string why)
 Application Unread(Origin origin, std::vector<std::string> problems)
 {
     ApplicationFile file = NoText(problems.front());
-    return {std::move(origin), std::move(file), std::move(problems)};
+    return {std::move(origin), std::move(file), std::move(problems), {}};
 }
 
 Origin MessageOrigin(const MailMessage& message)
@@ -31,8 +31,18 @@ Origin MessageOrigin(const MailMessage& message)
     return {message.place, true, message.date, message.from, message.messageId, {}, message.time};
 }
 
+// The application with the ban list's entries it matches, each also a problem.
+Application Judged(Application application, const std::optional<BanList>& bans)
+{
+    application.banned = BannedAs(application.file, bans);
+    for (const std::string& entry : application.banned) {
+        application.problems.push_back(BanFinding(entry));
+    }
+    return application;
+}
+
 Application FromAttachment(const MailMessage& message, const MailAttachment& attachment,
-                           const FileKey& key)
+                           const Reading& reading)
 {
     Origin origin = MessageOrigin(message);
     origin.file = attachment.name;
@@ -41,14 +51,15 @@ Application FromAttachment(const MailMessage& message, const MailAttachment& att
         problems.push_back(attachment.problem);
         return Unread(std::move(origin), std::move(problems));
     }
-    ApplicationFile file = ReadApplicationBytes(attachment.bytes, key);
-    for (std::string& problem : FileProblems(file, key)) {
+    ApplicationFile file = ReadApplicationBytes(attachment.bytes, reading.key);
+    for (std::string& problem : FileProblems(file, reading.key)) {
         problems.push_back(std::move(problem));
     }
-    return {std::move(origin), std::move(file), std::move(problems)};
+    return Judged({std::move(origin), std::move(file), std::move(problems), {}}, reading.bans);
 }
 
-void VisitMessage(const MailMessage& message, const FileKey& key, const ApplicationVisitor& visit)
+void VisitMessage(const MailMessage& message, const Reading& reading,
+                  const ApplicationVisitor& visit)
 {
     if (message.attachments.empty()) {
         std::vector<std::string> problems = message.problems;
@@ -56,22 +67,21 @@ void VisitMessage(const MailMessage& message, const FileKey& key, const Applicat
         visit(Unread(MessageOrigin(message), std::move(problems)));
     }
     for (const MailAttachment& attachment : message.attachments) {
-        visit(FromAttachment(message, attachment, key));
+        visit(FromAttachment(message, attachment, reading));
     }
 }
 
-void ReadMailbox(const QString& mailbox, ReaderInput input, const FileKey& key,
+void ReadMailbox(const QString& mailbox, ReaderInput input, const Reading& reading,
                  const ApplicationVisitor& visit)
 {
     const auto onMessage = [&](const MailMessage& message) {
-        VisitMessage(message, key, visit);
+        VisitMessage(message, reading, visit);
+    };
+    const auto onProblem = [&](const std::string& place, const std::string& why) {
+        visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
     const std::filesystem::path path = FilePath(mailbox);
-    const std::optional<std::string> failure =
-        input == ReaderInput::Mbox ? ReadMbox(path, onMessage) : ReadMaildir(path, onMessage);
-    if (failure) {
-        visit(Unread({PathBytes(path), false, {}, {}, {}, {}, 0}, {*failure}));
-    }
+    (input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
 }
 
 // Seconds since 1970; 0 when the file has no time to give.
@@ -87,14 +97,16 @@ std::int64_t ModificationTime(const std::filesystem::path& path)
         .count();
 }
 
-void ReadFile(const QString& fileName, const FileKey& key, const ApplicationVisitor& visit)
+void ReadFile(const QString& fileName, const Reading& reading, const ApplicationVisitor& visit)
 {
     const std::filesystem::path path = FilePath(fileName);
-    ApplicationFile file = ReadApplicationFile(path, key);
-    std::vector<std::string> problems = FileProblems(file, key);
-    visit({{{}, false, {}, {}, {}, PathBytes(path), ModificationTime(path)},
-           std::move(file),
-           std::move(problems)});
+    ApplicationFile file = ReadApplicationFile(path, reading.key);
+    std::vector<std::string> problems = FileProblems(file, reading.key);
+    visit(Judged({{{}, false, {}, {}, {}, PathBytes(path), ModificationTime(path)},
+                  std::move(file),
+                  std::move(problems),
+                  {}},
+                 reading.bans));
 }
 
 std::string OrNone(std::string_view text, std::string_view none)
@@ -104,25 +116,41 @@ std::string OrNone(std::string_view text, std::string_view none)
 
 } // namespace
 
-bool EveryApplication(const ReaderCommand& command, const FileKey& key,
+std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans)
+{
+    std::vector<std::string> banned;
+    if (bans && file.error.empty()) {
+        for (const BanEntry* entry : bans->Matches(IdentityOf(file.entries))) {
+            banned.push_back(BanText(*entry));
+        }
+    }
+    return banned;
+}
+
+std::string BanFinding(const std::string& entry)
+{
+    return "banned: " + entry;
+}
+
+bool EveryApplication(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& each)
 {
     bool sound = true;
-    ReadApplications(command, key, [&](const Application& application) {
+    ReadApplications(command, reading, [&](const Application& application) {
         each(application);
         sound = sound && application.problems.empty();
     });
     return sound;
 }
 
-void ReadApplications(const ReaderCommand& command, const FileKey& key,
+void ReadApplications(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& visit)
 {
     for (const QString& name : command.files) {
         if (command.input == ReaderInput::Files) {
-            ReadFile(name, key, visit);
+            ReadFile(name, reading, visit);
         } else {
-            ReadMailbox(name, command.input, key, visit);
+            ReadMailbox(name, command.input, reading, visit);
         }
     }
 }
@@ -164,9 +192,9 @@ std::vector<std::string> MessageCsvFields(const Origin& origin)
             OneLineUtf8(origin.messageId)};
 }
 
-bool PrintMailboxes(const ReaderCommand& command, const FileKey& key)
+bool PrintMailboxes(const ReaderCommand& command, const Reading& reading)
 {
-    return EveryApplication(command, key, [](const Application& application) {
+    return EveryApplication(command, reading, [](const Application& application) {
         if (application.file.error.empty()) {
             std::cout << "==> " << Describe(application.origin) << " <==\n"
                       << ReadableUtf8(application.file.text.text) << '\n';
@@ -178,9 +206,9 @@ bool PrintMailboxes(const ReaderCommand& command, const FileKey& key)
     });
 }
 
-bool CheckMailboxes(const ReaderCommand& command, const FileKey& key)
+bool CheckApplications(const ReaderCommand& command, const Reading& reading)
 {
-    return EveryApplication(command, key, [](const Application& application) {
+    return EveryApplication(command, reading, [](const Application& application) {
         std::cout << Describe(application.origin) << ": "
                   << (application.problems.empty()
                           ? "OK"
@@ -189,15 +217,29 @@ bool CheckMailboxes(const ReaderCommand& command, const FileKey& key)
     });
 }
 
-bool CsvMailboxes(const ReaderCommand& command, const FileKey& key)
+bool CsvApplications(const ReaderCommand& command, const Reading& reading)
 {
-    std::cout << CsvRecord(Concatenated(MessageCsvHeader(), CsvHeader()));
-    return EveryApplication(command, key, [](const Application& application) {
+    const bool fromMail = command.input != ReaderInput::Files;
+    const bool withBans = reading.bans.has_value();
+    std::vector<std::string> header = CsvHeader();
+    if (fromMail) {
+        header = Concatenated(MessageCsvHeader(), header);
+    }
+    if (withBans) {
+        header.emplace_back("Banned");
+    }
+    std::cout << CsvRecord(header);
+    return EveryApplication(command, reading, [&](const Application& application) {
         if (application.file.error.empty()) {
-            std::cout << CsvRecord(
-                Concatenated(MessageCsvFields(application.origin),
-                             CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
-                                    application.problems)));
+            std::vector<std::string> row = CsvRow(OneLineUtf8(application.origin.file),
+                                                  application.file.entries, application.problems);
+            if (fromMail) {
+                row = Concatenated(MessageCsvFields(application.origin), row);
+            }
+            if (withBans) {
+                row.push_back(JoinFindings(application.banned));
+            }
+            std::cout << CsvRecord(row);
         }
         if (!application.problems.empty()) {
             ReportProblems(application);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "applicationfile.h"
+#include "banlist.h"
 #include "commandline.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +26,28 @@ struct Origin
     std::int64_t time = 0; // the message's Date, or the file's modification time; 0 unknown
 };
 
+// What every run reads with: the key, and the ban list when one is given.
+struct Reading
+{
+    FileKey key;
+    std::optional<BanList> bans;
+};
+
 // One application as the runs see it.
 struct Application
 {
     Origin origin;
     ApplicationFile file; // its error is set when there is no text, also without an attachment
     std::vector<std::string> problems; // what --check reports; empty when sound
+    std::vector<std::string> banned;   // the ban list's entries it matches (BanText), also among
+                                       // the problems
 };
+
+// The ban list's entries a file matches (BanText); none without a list or a text.
+std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans);
+
+// The problem a match is: "banned: <entry>".
+std::string BanFinding(const std::string& entry);
 
 using ApplicationVisitor = std::function<void(const Application&)>;
 
@@ -38,11 +55,11 @@ using ApplicationVisitor = std::function<void(const Application&)>;
 // of each message in its mailboxes. A message without one, with a broken MIME structure or an
 // attachment that does not decode, and a mailbox that cannot be read, each come as an
 // application with its problems, so none goes unreported.
-void ReadApplications(const ReaderCommand& command, const FileKey& key,
+void ReadApplications(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& visit);
 
 // ReadApplications that also tells whether every application was sound.
-bool EveryApplication(const ReaderCommand& command, const FileKey& key,
+bool EveryApplication(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& each);
 
 // "tarvelin-read: <origin>: <problems>" on standard error.
@@ -59,10 +76,16 @@ std::vector<std::string> Concatenated(std::vector<std::string> first,
 std::vector<std::string> MessageCsvHeader();
 std::vector<std::string> MessageCsvFields(const Origin& origin);
 
-// The calls on mailboxes: print every application, check them, or list them as CSV. Each is
-// true when every application is sound.
-bool PrintMailboxes(const ReaderCommand& command, const FileKey& key);
-bool CheckMailboxes(const ReaderCommand& command, const FileKey& key);
-bool CsvMailboxes(const ReaderCommand& command, const FileKey& key);
+// Prints every application of the command's mailboxes under a "==> ... <==" line.
+bool PrintMailboxes(const ReaderCommand& command, const Reading& reading);
+
+// --check: a line for each application, "OK" or its problems.
+bool CheckApplications(const ReaderCommand& command, const Reading& reading);
+
+// --csv: a header, then a row for each application with a text: the message's columns for
+// mailboxes, CsvHeader's, and Banned with a ban list. Problems go to standard error.
+bool CsvApplications(const ReaderCommand& command, const Reading& reading);
+
+// Each of the calls is true when every application is sound.
 
 } // namespace tarvelin

@@ -1,20 +1,25 @@
 #include "mailbox.h"
 
 #include "filenames.h"
+#include "regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <gmime/gmime.h>
 #include <memory>
+#include <optional>
 
 namespace tarvelin {
 
 namespace {
 
-// A .bf2 file holds a few kilobytes; an attachment far larger is not read into memory.
+// A .bf2 file holds a few kilobytes; an attachment far larger is not read into memory, and
+// neither are a message's attachments beyond twice that together.
 constexpr gint64 kMaxEncodedAttachment = 4 << 20;
+constexpr gint64 kMaxEncodedAttachments = 8 << 20;
+// A forwarded application is a message attached to a message; forwarding it on nests it again.
+constexpr int kMaxAttachedMessageDepth = 5;
 constexpr std::string_view kAttachmentSuffix = ".bf2";
 
 struct ObjectUnref
@@ -67,15 +72,19 @@ std::optional<std::string> StructureProblem(GMimeParserWarning warning)
     }
 }
 
+void AddOnce(std::vector<std::string>& problems, std::string problem)
+{
+    if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
+        problems.push_back(std::move(problem));
+    }
+}
+
 void CollectWarning(gint64 /*offset*/, GMimeParserWarning warning, const gchar* /*item*/,
                     gpointer problems)
 {
-    auto& list = *static_cast<std::vector<std::string>*>(problems);
     if (const auto problem = StructureProblem(warning)) {
-        const std::string text = "broken MIME structure: " + *problem;
-        if (std::find(list.begin(), list.end(), text) == list.end()) {
-            list.push_back(text);
-        }
+        AddOnce(*static_cast<std::vector<std::string>*>(problems),
+                "broken MIME structure: " + *problem);
     }
 }
 
@@ -89,15 +98,35 @@ bool IsAttachmentName(std::string_view name)
                       [](char a, char b) { return g_ascii_tolower(a) == b; });
 }
 
-std::string ReadStream(GMimeStream* stream)
+// The stream's bytes; nothing when a read fails (errno says why).
+std::optional<std::string> ReadStream(GMimeStream* stream)
 {
     std::string bytes;
     char buffer[4096];
     g_mime_stream_reset(stream);
-    for (gssize count; (count = g_mime_stream_read(stream, buffer, sizeof buffer)) > 0;) {
+    // A bounded stream fails a read at its end instead of reading nothing.
+    while (!g_mime_stream_eos(stream)) {
+        const gssize count = g_mime_stream_read(stream, buffer, sizeof buffer);
+        if (count < 0) {
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
         bytes.append(buffer, static_cast<std::size_t>(count));
     }
     return bytes;
+}
+
+// Why the stream cannot be read where it stands; nothing when it can. The parser takes a failed
+// read for the end of its input: this tells the two apart. It moves the stream on by a byte.
+std::optional<std::string> ReadFailure(GMimeStream* stream)
+{
+    char byte = 0;
+    if (g_mime_stream_eos(stream) || g_mime_stream_read(stream, &byte, 1) >= 0) {
+        return std::nullopt;
+    }
+    return std::strerror(errno);
 }
 
 bool IsBase64Letter(char c)
@@ -141,7 +170,8 @@ bool NeedsDecoding(GMimeContentEncoding encoding)
            encoding == GMIME_CONTENT_ENCODING_UUENCODE;
 }
 
-MailAttachment ReadAttachment(GMimePart* part, std::string name)
+// `budget` is what the message's attachments may still take, encoded.
+MailAttachment ReadAttachment(GMimePart* part, std::string name, gint64& budget)
 {
     MailAttachment attachment{std::move(name), {}, {}};
     GMimeDataWrapper* content = g_mime_part_get_content(part);
@@ -150,11 +180,22 @@ MailAttachment ReadAttachment(GMimePart* part, std::string name)
         return attachment;
     }
     GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
-    if (g_mime_stream_length(raw) > kMaxEncodedAttachment) {
+    const gint64 length = g_mime_stream_length(raw);
+    if (length > kMaxEncodedAttachment) {
         attachment.problem = "the attachment is far too large for an application file";
         return attachment;
     }
-    const std::string encoded = ReadStream(raw);
+    if (length > budget) {
+        attachment.problem = "not read: the message's .bf2 attachments together are far too large";
+        return attachment;
+    }
+    budget -= length;
+    const std::optional<std::string> read = ReadStream(raw);
+    if (!read) {
+        attachment.problem = std::string("the attachment cannot be read: ") + std::strerror(errno);
+        return attachment;
+    }
+    const std::string& encoded = *read;
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
     if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
         if (auto problem = Base64Problem(encoded)) {
@@ -166,15 +207,47 @@ MailAttachment ReadAttachment(GMimePart* part, std::string name)
     return attachment;
 }
 
-void TakeAttachment(GMimeObject* /*parent*/, GMimeObject* object, gpointer message)
+// What the attachments of a message, and of the messages attached to it, are gathered into.
+struct Collector
 {
+    MailMessage& out;
+    gint64 budget = kMaxEncodedAttachments; // see ReadAttachment
+    int depth = 0;                          // attached messages around the current part
+};
+
+void TakeAttachment(GMimeObject* parent, GMimeObject* object, gpointer collector);
+
+void TakeAttachedMessage(GMimeMessagePart* part, Collector& collector)
+{
+    GMimeMessage* message = g_mime_message_part_get_message(part);
+    if (message == nullptr) {
+        return;
+    }
+    if (collector.depth == kMaxAttachedMessageDepth) {
+        AddOnce(collector.out.problems, "messages attached inside each other more than " +
+                                            std::to_string(kMaxAttachedMessageDepth) +
+                                            " deep are not read");
+        return;
+    }
+    ++collector.depth;
+    g_mime_message_foreach(message, TakeAttachment, &collector);
+    --collector.depth;
+}
+
+void TakeAttachment(GMimeObject* /*parent*/, GMimeObject* object, gpointer collector)
+{
+    auto& into = *static_cast<Collector*>(collector);
+    if (GMIME_IS_MESSAGE_PART(object)) {
+        TakeAttachedMessage(GMIME_MESSAGE_PART(object), into);
+        return;
+    }
     if (!GMIME_IS_PART(object)) {
         return;
     }
     GMimePart* part = GMIME_PART(object);
     const char* name = g_mime_part_get_filename(part);
     if (name != nullptr && IsAttachmentName(name)) {
-        static_cast<MailMessage*>(message)->attachments.push_back(ReadAttachment(part, name));
+        into.out.attachments.push_back(ReadAttachment(part, name, into.budget));
     }
 }
 
@@ -195,27 +268,18 @@ void DescribeMessage(GMimeMessage* message, MailMessage& out)
     if (const char* id = g_mime_message_get_message_id(message)) {
         out.messageId = "<" + std::string(id) + ">";
     }
-    g_mime_message_foreach(message, TakeAttachment, &out);
+    Collector collector{out};
+    g_mime_message_foreach(message, TakeAttachment, &collector);
 }
 
 Object<GMimeStream> OpenReadOnly(const std::filesystem::path& path, std::string& why)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) {
-        why = "cannot be read: no such file";
+    OpenedFile file = OpenRegularFile(path);
+    if (file.descriptor < 0) {
+        why = std::move(file.problem);
         return nullptr;
     }
-    if (std::filesystem::is_directory(status)) {
-        why = "cannot be read: it is a directory";
-        return nullptr;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::string("cannot be read: ") + std::strerror(errno);
-        return nullptr;
-    }
-    return Object<GMimeStream>(g_mime_stream_fs_new(fd));
+    return Object<GMimeStream>(g_mime_stream_fs_new(file.descriptor));
 }
 
 // The next message of `parser`; null when none could be made.
@@ -231,6 +295,8 @@ Options CollectingOptions(std::vector<std::string>& problems)
     return options;
 }
 
+// Reads the message of a Maildir file into `out`; a message that cannot be made is one of its
+// problems. Returns why the file cannot be read.
 std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
 {
     std::string why;
@@ -242,8 +308,12 @@ std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, Ma
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
     const Options options = CollectingOptions(out.problems);
     const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
+    if (const auto failure = ReadFailure(stream.get())) {
+        return "cannot be read: " + *failure;
+    }
     if (!message) {
-        return "broken MIME structure: no message could be read";
+        out.problems.emplace_back("broken MIME structure: no message could be read");
+        return std::nullopt;
     }
     DescribeMessage(message.get(), out);
     return std::nullopt;
@@ -255,17 +325,28 @@ bool IsMaildirPart(const std::filesystem::path& path)
     return std::filesystem::exists(path, error);
 }
 
-// The messages in cur/ and new/: regular files, hidden ones left out as mail clients do.
-std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& maildir)
+// The messages in cur/ and new/: regular files, hidden ones left out as mail clients do. A
+// folder that cannot be listed goes to `problem`.
+std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& maildir,
+                                                const ProblemVisitor& problem)
 {
     std::vector<std::filesystem::path> paths;
     for (const char* sub : {"cur", "new"}) {
+        const std::filesystem::path folder = maildir / sub;
+        if (!IsMaildirPart(folder)) {
+            continue;
+        }
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(maildir / sub, error)) {
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with('.') && entry.is_regular_file(error)) {
-                paths.push_back(entry.path());
+        std::filesystem::directory_iterator entry(folder, error);
+        for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            std::error_code kindError;
+            if (!name.starts_with('.') && entry->is_regular_file(kindError)) {
+                paths.push_back(entry->path());
             }
+        }
+        if (error) {
+            problem(PathBytes(folder), "cannot be listed: " + error.message());
         }
     }
     // Maildir names begin with the delivery time, so the names give the order of arrival.
@@ -276,53 +357,69 @@ std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& mai
 
 } // namespace
 
-std::optional<std::string> ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit)
+void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
+              const ProblemVisitor& problem)
 {
     InitGMime();
+    const std::string place = PathBytes(path);
     std::string why;
     const Object<GMimeStream> stream = OpenReadOnly(path, why);
     if (!stream) {
-        return why;
+        problem(place, why);
+        return;
     }
-    if (g_mime_stream_length(stream.get()) == 0) {
-        return std::nullopt; // an empty mailbox
+    char first = 0;
+    if (const gssize count = g_mime_stream_read(stream.get(), &first, 1); count <= 0) {
+        if (count < 0) {
+            problem(place, std::string("cannot be read: ") + std::strerror(errno));
+        }
+        return; // else an empty mailbox
     }
+    g_mime_stream_reset(stream.get());
     const Object<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
     std::vector<std::string> problems;
     const Options options = CollectingOptions(problems);
-    const std::string prefix = PathBytes(path) + "#";
     for (int number = 1; !g_mime_parser_eos(parser.get()); ++number) {
         problems.clear();
         const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
         if (!message) {
-            return number == 1 ? "not an mbox file: it does not begin with a \"From \" line"
-                               : "message " + std::to_string(number) +
-                                     " cannot be read; the rest of the file is skipped";
+            // The parser goes on from where its stream stands: it is read from only once it stops.
+            if (const auto failure = ReadFailure(stream.get())) {
+                problem(place, "cannot be read" +
+                                   (number > 1 ? " after message " + std::to_string(number - 1)
+                                               : std::string()) +
+                                   ": " + *failure);
+                return;
+            }
+            problem(place, number == 1 ? "not an mbox file: it does not begin with a \"From \" line"
+                                       : "message " + std::to_string(number) +
+                                             " cannot be read; the rest of the file is skipped");
+            return;
         }
-        MailMessage out{prefix + std::to_string(number), {}, {}, {}, 0, problems, {}};
+        MailMessage out{place + "#" + std::to_string(number), {}, {}, {}, 0, problems, {}};
         DescribeMessage(message.get(), out);
         visit(out);
     }
-    return std::nullopt;
 }
 
-std::optional<std::string> ReadMaildir(const std::filesystem::path& path,
-                                       const MessageVisitor& visit)
+void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
+                 const ProblemVisitor& problem)
 {
     InitGMime();
     if (!IsMaildirPart(path / "cur") && !IsMaildirPart(path / "new")) {
-        return "not a Maildir: it has neither cur/ nor new/";
+        problem(PathBytes(path), "not a Maildir: it has neither cur/ nor new/");
+        return;
     }
-    for (const std::filesystem::path& file : MaildirFiles(path)) {
+    for (const std::filesystem::path& file : MaildirFiles(path, problem)) {
         MailMessage out;
         out.place = PathBytes(file);
-        if (auto problem = ReadMaildirFile(file, out)) {
-            out.problems.push_back(std::move(*problem));
+        if (const auto unreadable = ReadMaildirFile(file, out)) {
+            problem(out.place, *unreadable);
+        } else {
+            visit(out);
         }
-        visit(out);
     }
-    return std::nullopt;
 }
 
 } // namespace tarvelin

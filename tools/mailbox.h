@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +13,11 @@ struct MailAttachment
 {
     std::string name;    // the file name the message gives it, UTF-8
     std::string bytes;   // the decoded bytes; empty when `problem` is set
-    std::string problem; // why it gives no bytes: damaged base64, far too large
+    std::string problem; // why it gives no bytes: damaged base64, far too large, unreadable
 };
 
-// One message of a mailbox: what names it, and its .bf2 attachments in message order.
+// One message of a mailbox: what names it, and its .bf2 attachments in message order, also
+// those of the messages attached to it (a forwarded application).
 struct MailMessage
 {
     std::string place;                 // "<mbox>#<number>", or the path of its Maildir file, as
@@ -33,14 +33,20 @@ struct MailMessage
 
 using MessageVisitor = std::function<void(const MailMessage&)>;
 
+// What of a mailbox could not be read, and why: the mailbox itself, a message file of a Maildir,
+// or its cur/ or new/. `place` is bytes (see PathBytes).
+using ProblemVisitor = std::function<void(const std::string& place, const std::string& why)>;
+
 // Visits the messages of an mbox file in order, one at a time: the file is streamed, never
-// loaded whole, and opened read-only. Returns why reading could not start or had to stop; the
-// messages before that point have been visited.
-std::optional<std::string> ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit);
+// loaded whole, and opened read-only. Why reading could not start or had to stop goes to
+// `problem`; the messages before that point have been visited.
+void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
+              const ProblemVisitor& problem);
 
 // Visits the messages in a Maildir's cur/ and new/ in the order of their file names. Nothing
-// is moved, renamed or flagged. Returns why the directory is no Maildir.
-std::optional<std::string> ReadMaildir(const std::filesystem::path& path,
-                                       const MessageVisitor& visit);
+// is moved, renamed or flagged. A directory that is no Maildir, a cur/ or new/ that cannot be
+// listed and a message file that cannot be read go to `problem`.
+void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
+                 const ProblemVisitor& problem);
 
 } // namespace tarvelin

@@ -6,6 +6,7 @@
 #include "duplicates.h"
 #include "filenames.h"
 #include "inbox.h"
+#include "report.h"
 #include "sysinfo/fingerprint.h"
 #include "textoutput.h"
 
@@ -24,16 +25,17 @@ constexpr qsizetype kMaxFingerprintText = 63;
 
 constexpr const char* kUsage =
     R"(Usage:
-  tarvelin-read [--key "k0 ... k7"] FILE
-  tarvelin-read [--key "k0 ... k7"] --check FILE...
-  tarvelin-read [--key "k0 ... k7"] --csv FILE...
-  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --mbox MBOX...
-  tarvelin-read [--key "k0 ... k7"] [--check | --csv] --maildir DIR...
-  tarvelin-read [--key "k0 ... k7"] --duplicates [--csv] [--mbox | --maildir] FILE...
+  tarvelin-read [OPTIONS] FILE
+  tarvelin-read [OPTIONS] --check FILE...
+  tarvelin-read [OPTIONS] --csv FILE...
+  tarvelin-read [OPTIONS] [--check | --csv] --mbox MBOX...
+  tarvelin-read [OPTIONS] [--check | --csv] --maildir DIR...
+  tarvelin-read [OPTIONS] --duplicates [--csv] [--mbox | --maildir] FILE...
+  tarvelin-read [OPTIONS] --html REPORT [--mbox | --maildir] FILE...
   tarvelin-read --fingerprint TEXT
   tarvelin-read --help
 
-Reads Tarvelin application files (.bf2).
+Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --banned LIST.
 
   FILE                prints the plain INI text as UTF-8, with "\n" line ends for a terminal
                       (the file itself stores CR LF). Exit 1 when the text is incomplete (no
@@ -56,15 +58,34 @@ Reads Tarvelin application files (.bf2).
                       only, streamed) and prints each text under a "==> ... <==" line, or
                       checks or lists them with --check or --csv. Each is named by its message,
                       as MBOX#n (Date; From; Message-ID), and its attachment's name; the CSV
-                      gains the columns Message, Date, From and Message-ID. A message without
-                      a .bf2 attachment, with a broken MIME structure or an attachment that
-                      does not decode is reported as a problem; the run goes on.
+                      gains the columns Message, Date, From and Message-ID. Attachments of
+                      messages forwarded as attachments count too, up to 5 messages deep. A
+                      message without a .bf2 attachment, with a broken MIME structure or an
+                      attachment that does not decode, an attachment beyond 4 MiB or beyond
+                      8 MiB with the message's others (encoded), a mailbox that is no regular
+                      file or whose read fails are reported as problems; the run goes on.
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
-                      the Maildir is moved, renamed or flagged.
-  --duplicates        groups the applications that share an HWID, a MAC other than
-                      "Unknown", or a PID, and lists each group with its files or messages,
+                      the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
+                      listed is reported.
+  --duplicates        groups the applications that share an HWID, a MAC or a PID, and lists
+                      each group with its files or messages,
                       newest first (by the message's Date, or the file's modification time);
                       as CSV with --csv. Problems go to standard error, as --csv finds them.
+                      A MAC "Unknown" (no adapter found) and the HDDSN 00000000 of a volume
+                      serial that could not be read, with its HWID, identify no machine.
+  --html REPORT       writes one self-contained HTML page of the applications to REPORT, for
+                      any browser, offline: newest first, sortable and filterable, each
+                      application's record and mail, the duplicate groups and ban matches, the
+                      scores and the applications per day. It is written to a temporary file
+                      and renamed, readable by its owner only. Problems go to standard error,
+                      as --csv finds them; exit 2 when REPORT cannot be written.
+  --banned LIST       checks every application against the ban list LIST (UTF-8 text): one
+                      entry a line, "HWID <32 hex digits>", "MAC <address>" (six hex pairs
+                      joined by - or :) or "PID <digits>", then an optional reason; blank
+                      lines and lines starting with # are left out. A match is a finding,
+                      as in banned: PID 43215 (reason); a Banned column with --csv, a line
+                      with --duplicates. A MAC "Unknown" and the HWID of an unread volume serial
+                      match nothing. A malformed line stops the run (exit 2), naming the line.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
@@ -77,9 +98,10 @@ The configured key is [ApplicationFile] Key in the first settings file found: th
 TARVELIN_CONFIG names, tarvelin.ini beside this program, /etc/tarvelin/tarvelin.ini; without
 any, the built-in key.
 
-Exit status: 0 all is well; 1 a file is incomplete (FILE), or a file, message or mailbox has a
-finding or problem (--check, --csv, --mbox, --maildir, --duplicates); 2 bad arguments, an
-unusable settings file, or a FILE that cannot be read.
+Exit status: 0 all is well; 1 a file is incomplete or banned (FILE), or a file, message or
+mailbox has a finding or problem (--check, --csv, --mbox, --maildir, --duplicates, --html); 2 bad
+arguments, an unusable settings file or ban list, a FILE that cannot be read, or a report that
+cannot be written.
 )";
 
 // A name or message as the terminal may show it.
@@ -102,54 +124,27 @@ FileKey KeyToUse(const ReaderCommand& command)
     return LoadProgramSettings(exeDir).fileKey;
 }
 
-int Print(const QString& fileName, const FileKey& key)
+int Print(const QString& fileName, const Reading& reading)
 {
-    const ApplicationFile file = ReadApplicationFile(fileName, key);
+    const ApplicationFile file = ReadApplicationFile(fileName, reading.key);
     if (!file.error.empty()) {
         Complain(fileName, file.error);
         return kExitUnusable;
     }
     std::cout << ReadableUtf8(file.text.text) << std::flush;
+    std::vector<std::string> problems;
     if (!file.text.complete) {
         // An incomplete text is always the first problem found.
-        Complain(fileName, FileProblems(file, key).front());
+        problems.push_back(FileProblems(file, reading.key).front());
+    }
+    for (const std::string& entry : BannedAs(file, reading.bans)) {
+        problems.push_back(BanFinding(entry));
+    }
+    if (!problems.empty()) {
+        Complain(fileName, JoinFindings(problems));
         return kExitProblem;
     }
     return kExitOk;
-}
-
-int Check(const QStringList& fileNames, const FileKey& key)
-{
-    int exitCode = kExitOk;
-    for (const QString& fileName : fileNames) {
-        const std::vector<std::string> problems =
-            FileProblems(ReadApplicationFile(fileName, key), key);
-        std::cout << Shown(fileName) << ": "
-                  << (problems.empty() ? std::string("OK") : OneLineUtf8(JoinFindings(problems)))
-                  << '\n';
-        if (!problems.empty()) {
-            exitCode = kExitProblem;
-        }
-    }
-    return exitCode;
-}
-
-int Csv(const QStringList& fileNames, const FileKey& key)
-{
-    int exitCode = kExitOk;
-    std::cout << CsvRecord(CsvHeader());
-    for (const QString& fileName : fileNames) {
-        const ApplicationFile file = ReadApplicationFile(fileName, key);
-        const std::vector<std::string> problems = FileProblems(file, key);
-        if (file.error.empty()) {
-            std::cout << CsvRecord(CsvRow(Shown(fileName), file.entries, problems));
-        }
-        if (!problems.empty()) {
-            Complain(fileName, JoinFindings(problems));
-            exitCode = kExitProblem;
-        }
-    }
-    return exitCode;
 }
 
 int Fingerprint(const QString& text)
@@ -162,39 +157,46 @@ int Fingerprint(const QString& text)
     return kExitOk;
 }
 
-int RunOnMailboxes(const ReaderCommand& command)
+Reading ReadingFor(const ReaderCommand& command)
 {
-    using Call = bool (*)(const ReaderCommand&, const FileKey&);
-    const Call call = command.mode == ReaderMode::Check ? CheckMailboxes
-                      : command.mode == ReaderMode::Csv ? CsvMailboxes
-                                                        : PrintMailboxes;
-    return call(command, KeyToUse(command)) ? kExitOk : kExitProblem;
+    Reading reading{KeyToUse(command), std::nullopt};
+    if (command.banList) {
+        reading.bans = BanList::Load(FilePath(*command.banList));
+    }
+    return reading;
+}
+
+int Verdict(bool sound)
+{
+    return sound ? kExitOk : kExitProblem;
 }
 
 int Run(const ReaderCommand& command)
 {
-    const bool duplicates =
-        command.mode == ReaderMode::Duplicates || command.mode == ReaderMode::DuplicatesCsv;
-    if (command.input != ReaderInput::Files && !duplicates) {
-        return RunOnMailboxes(command);
-    }
-    switch (command.mode) {
-    case ReaderMode::Help:
+    if (command.mode == ReaderMode::Help) {
         std::cout << kUsage;
         return kExitOk;
-    case ReaderMode::Fingerprint:
+    }
+    if (command.mode == ReaderMode::Fingerprint) {
         return Fingerprint(command.fingerprintText);
+    }
+    const Reading reading = ReadingFor(command);
+    switch (command.mode) {
     case ReaderMode::Print:
-        return Print(command.files.front(), KeyToUse(command));
+        return command.input == ReaderInput::Files ? Print(command.files.front(), reading)
+                                                   : Verdict(PrintMailboxes(command, reading));
     case ReaderMode::Check:
-        return Check(command.files, KeyToUse(command));
+        return Verdict(CheckApplications(command, reading));
     case ReaderMode::Csv:
-        return Csv(command.files, KeyToUse(command));
+        return Verdict(CsvApplications(command, reading));
     case ReaderMode::Duplicates:
     case ReaderMode::DuplicatesCsv:
-        return ListDuplicates(command, KeyToUse(command), command.mode == ReaderMode::DuplicatesCsv)
-                   ? kExitOk
-                   : kExitProblem;
+        return Verdict(ListDuplicates(command, reading, command.mode == ReaderMode::DuplicatesCsv));
+    case ReaderMode::Report:
+        return Verdict(WriteHtmlReport(command, reading));
+    case ReaderMode::Help:
+    case ReaderMode::Fingerprint:
+        break;
     }
     return kExitUnusable;
 }
@@ -210,6 +212,8 @@ int main(int argc, char* argv[])
         std::cerr << "tarvelin-read: " << OneLineUtf8(error.what())
                   << "\nTry tarvelin-read --help.\n";
     } catch (const SettingsError& error) {
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
+    } catch (const FileError& error) {
         std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
     }
     return kExitUnusable;

@@ -46,6 +46,11 @@ const std::vector<IniEntry>& CsvColumns()
     return columns;
 }
 
+bool IsPrintableAscii(std::string_view bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 bool IsNegativeNumber(std::string_view field)
 {
     return field.size() >= 2 && field.front() == '-' &&
@@ -80,6 +85,10 @@ std::string CsvField(std::string_view text)
 
 std::string ReadableUtf8(std::string_view windows1251)
 {
+    // Most values are printable ASCII, the same in windows-1251 and UTF-8.
+    if (IsPrintableAscii(windows1251)) {
+        return std::string(windows1251);
+    }
     return ToUtf8(Readable(DecodeWindows1251(windows1251)));
 }
 
@@ -104,7 +113,7 @@ std::string SafeUtf8(std::u16string_view text)
 std::string OneLineUtf8(std::string_view bytes)
 {
     // Most names, dates and message IDs are printable ASCII, which needs no conversion.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    if (IsPrintableAscii(bytes)) {
         return std::string(bytes);
     }
     return SafeUtf8(TextKeepingBytes(bytes).toStdU16String());

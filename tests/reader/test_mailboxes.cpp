@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace tarvelin;
 
@@ -103,6 +104,45 @@ QByteArray MboxOf(const QList<QByteArray>& messages)
         mbox += kMboxSeparator + message + "\n";
     }
     return mbox;
+}
+
+// A message from a player with the given MIME parts (each its headers, a blank line, its body).
+QByteArray PlayerMessage(const QList<QByteArray>& parts)
+{
+    QByteArray message = "From: Player <p@mail.example>\nSubject: Fwd: application\n"
+                         "Date: Sun, 01 Mar 2026 09:00:00 +0000\nMessage-ID: <fwd@mail.example>\n"
+                         "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n";
+    for (const QByteArray& part : parts) {
+        message += "--b\n" + part + "\n";
+    }
+    return message + "--b--\n";
+}
+
+// How the reader names PlayerMessage's message.
+const QByteArray kPlayerMessageName =
+    "(Sun, 01 Mar 2026 09:00:00 +0000; Player <p@mail.example>; <fwd@mail.example>)";
+
+// `message` forwarded as an attachment `times` times over.
+QByteArray Forwarded(QByteArray message, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        message = PlayerMessage({"Content-Type: text/plain\n\nSee the attachment.\n",
+                                 "Content-Type: message/rfc822\n\n" + message});
+    }
+    return message;
+}
+
+// A .bf2 attachment whose content is `size` zero bytes.
+QByteArray ZeroAttachment(const QByteArray& name, qsizetype size)
+{
+    QByteArray part = "Content-Type: application/octet-stream; name=\"" + name +
+                      "\"\nContent-Disposition: attachment; filename=\"" + name +
+                      "\"\nContent-Transfer-Encoding: base64\n\n";
+    const QByteArray encoded = QByteArray(size, '\0').toBase64();
+    for (qsizetype i = 0; i < encoded.size(); i += 76) {
+        part += encoded.mid(i, 76) + "\n";
+    }
+    return part;
 }
 
 // Every file under `root` with its bytes, so that a call that moved, renamed or changed anything
@@ -247,6 +287,10 @@ private slots:
     void duplicatesAsCsv();
     void badArgumentsGetExit2_data();
     void badArgumentsGetExit2();
+    void banListInEveryMode_data();
+    void banListInEveryMode();
+    void unusableBanListGetsExit2_data();
+    void unusableBanListGetsExit2();
 };
 
 void MailboxTest::initTestCase()
@@ -381,9 +425,27 @@ void MailboxTest::damagedMessagesAreReported_data()
                .toLatin1()
         << sent_[0].name + ": broken MIME structure: a multipart without a boundary; no .bf2 "
                            "attachment";
+    QTest::newRow("forwarded as an attachment")
+        << Forwarded(sound, 1) << kPlayerMessageName + " 43215.bf2: OK";
+    QTest::newRow("forwarded five deep")
+        << Forwarded(sound, 5) << kPlayerMessageName + " 43215.bf2: OK";
+    QTest::newRow("forwarded six deep")
+        << Forwarded(sound, 6)
+        << kPlayerMessageName + ": messages attached inside each other more than 5 deep are not "
+                                "read; no .bf2 attachment";
+    // Each under the 4 MiB an attachment may have encoded; the third beyond 8 MiB together.
+    const qsizetype large = 2250000;
+    const QByteArray tooLarge = ": not an application file: 2250000 bytes is far too large";
+    QTest::newRow("attachments beyond the message's budget")
+        << PlayerMessage({ZeroAttachment("a.bf2", large), ZeroAttachment("b.bf2", large),
+                          ZeroAttachment("c.bf2", large)})
+        << kPlayerMessageName + " a.bf2" + tooLarge + "\n" + kPlayerMessageName + " b.bf2" +
+               tooLarge + "\n" + kPlayerMessageName +
+               " c.bf2: not read: the message's .bf2 attachments together are far too large";
 }
 
-// A damaged message between two sound ones is reported by name and the run goes on.
+// A message between two sound ones is reported by name, a line for each of its attachments, and
+// the run goes on.
 void MailboxTest::damagedMessagesAreReported()
 {
     QFETCH(QByteArray, message);
@@ -391,30 +453,48 @@ void MailboxTest::damagedMessagesAreReported()
     const QString mbox = WriteMbox({sent_[1].message, message, sent_[4].message});
     const Outcome outcome = Run({QStringLiteral("--check"), QStringLiteral("--mbox")}, {mbox});
     const QList<QByteArray> lines = outcome.out.split('\n');
-    QCOMPARE(lines.size(), 4);
+    const QList<QByteArray> reports = report.split('\n');
+    QCOMPARE(lines.size(), reports.size() + 3);
     QVERIFY2(lines[0].endsWith("Пётр77.bf2: OK"), lines[0]);
-    QCOMPARE(lines[1], mbox.toUtf8() + "#2 " + report);
-    QVERIFY2(lines[2].startsWith(mbox.toUtf8() + "#3 " + sent_[4].name + " 70707.bf2: OK"),
-             lines[2]);
-    QCOMPARE(outcome.exitCode, 1);
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        QCOMPARE(lines[1 + i], mbox.toUtf8() + "#2 " + reports[i]);
+    }
+    QVERIFY2(lines[1 + reports.size()].startsWith(mbox.toUtf8() + "#3 " + sent_[4].name +
+                                                  " 70707.bf2: OK"),
+             lines[1 + reports.size()]);
+    QCOMPARE(outcome.exitCode, reports.last().endsWith(": OK") ? 0 : 1);
 }
 
+// Each row: the kind of mailbox that cannot be read, and the problem reported after its path.
 void MailboxTest::unreadableMailboxesAreReported_data()
 {
     QTest::addColumn<bool>("maildir");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("problem");
     QTest::newRow("missing mbox") << false << "missing"
-                                  << QByteArray("cannot be read: no such file");
+                                  << QByteArray(": cannot be read: no such file");
     QTest::newRow("directory as mbox")
-        << false << "directory" << QByteArray("cannot be read: it is a directory");
+        << false << "directory" << QByteArray(": cannot be read: it is a directory");
+    QTest::newRow("named pipe as mbox")
+        << false << "pipe"
+        << QByteArray(": cannot be read: it is a named pipe, not a regular file");
+    QTest::newRow("device as mbox")
+        << false << "device" << QByteArray(": cannot be read: it is a device, not a regular file");
+    // The kernel fails every read of a process's memory at address 0.
+    QTest::newRow("mbox whose read fails")
+        << false << "failing" << QByteArray(": cannot be read: Input/output error");
     QTest::newRow("no mbox") << false << "text"
-                             << QByteArray("not an mbox file: it does not begin with a \"From \" "
-                                           "line");
+                             << QByteArray(": not an mbox file: it does not begin with a \"From "
+                                           "\" line");
     QTest::newRow("missing Maildir")
-        << true << "missing" << QByteArray("not a Maildir: it has neither cur/ nor new/");
+        << true << "missing" << QByteArray(": not a Maildir: it has neither cur/ nor new/");
     QTest::newRow("directory without cur and new")
-        << true << "directory" << QByteArray("not a Maildir: it has neither cur/ nor new/");
+        << true << "directory" << QByteArray(": not a Maildir: it has neither cur/ nor new/");
+    QTest::newRow("Maildir whose cur cannot be listed")
+        << true << "cur file" << QByteArray("/cur: cannot be listed: Not a directory");
+    QTest::newRow("Maildir message whose read fails")
+        << true << "failing message"
+        << QByteArray("/cur/1700000001.M1P1.host: cannot be read: Input/output error");
 }
 
 void MailboxTest::unreadableMailboxesAreReported()
@@ -422,18 +502,31 @@ void MailboxTest::unreadableMailboxesAreReported()
     QFETCH(bool, maildir);
     QFETCH(QString, kind);
     QFETCH(QByteArray, problem);
-    const QString bad = NewPath(QStringLiteral("bad"));
+    QString bad = NewPath(QStringLiteral("bad"));
     if (kind == u"directory") {
         QDir().mkpath(bad);
     } else if (kind == u"text") {
         WriteAll(bad, "Hello\nthis is no mailbox\n");
+    } else if (kind == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    } else if (kind == u"device") {
+        bad = QStringLiteral("/dev/null");
+    } else if (kind == u"failing") {
+        bad = QStringLiteral("/proc/self/mem");
+    } else if (kind == u"cur file") {
+        QVERIFY(QDir().mkpath(bad + QStringLiteral("/new")));
+        WriteAll(bad + QStringLiteral("/cur"), "");
+    } else if (kind == u"failing message") {
+        QVERIFY(QDir().mkpath(bad + QStringLiteral("/cur")));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"),
+                            bad + QStringLiteral("/cur/1700000001.M1P1.host")));
     }
     const QString sound =
         maildir ? WriteMaildir({sent_[0].message}) : WriteMbox({sent_[0].message});
     const Outcome outcome =
         Run({QStringLiteral("--check"), maildir ? QStringLiteral("--maildir") : "--mbox", bad},
             {sound});
-    QVERIFY2(outcome.out.startsWith(bad.toUtf8() + ": " + problem + "\n"), outcome.out);
+    QVERIFY2(outcome.out.startsWith(bad.toUtf8() + problem + "\n"), outcome.out);
     QVERIFY2(outcome.out.endsWith(" 43215.bf2: OK\n"), outcome.out);
     QCOMPARE(outcome.exitCode, 1);
 }
@@ -539,6 +632,17 @@ void MailboxTest::duplicatesGroupApplications_data()
     QTest::newRow("Unknown MAC not grouped")
         << QList<Applicant>{c, {u"Foxtrot", u"66666", u"Unknown", u"FFFF0006"}}
         << QByteArray("none");
+    // Machines whose volume serial could not be read: the serial's starting text and its HWID.
+    QTest::newRow("HWID of an unread volume serial not grouped")
+        << QList<Applicant>{{u"Kilo", u"12121", u"Unknown", u"00000000"},
+                            b,
+                            {u"Lima", u"13131", u"00-00-00-00-00-0D", u"00000000"}}
+        << QByteArray("none");
+    QTest::newRow("unread volume serial, same MAC")
+        << QList<Applicant>{{u"Kilo", u"12121", b.mac, u"00000000"},
+                            {u"Lima", u"13131", u"Unknown", u"00000000"},
+                            b}
+        << QByteArray("MAC 00-00-00-00-00-02: 3 1");
     QTest::newRow("chained through two keys, and a second group")
         << QList<Applicant>{a,
                             b,
@@ -640,9 +744,20 @@ void MailboxTest::badArgumentsGetExit2_data()
         << QByteArray("--duplicates combines with --csv only");
     QTest::newRow("--duplicates without files")
         << QStringList{"--duplicates", "--maildir"} << QByteArray("no file given");
+    QTest::newRow("--html without its file")
+        << QStringList{"--mbox", "x", "--html"} << QByteArray("--html needs a value");
+    QTest::newRow("--html with --csv")
+        << QStringList{"--csv", "--html", "report.html", "--mbox", "x"}
+        << QByteArray("--html cannot be combined with another of --check, --csv, --fingerprint, "
+                      "--html");
+    QTest::newRow("--html with --duplicates")
+        << QStringList{"--duplicates", "--html", "report.html", "x"}
+        << QByteArray("--duplicates combines with --csv only");
+    QTest::newRow("--banned twice") << QStringList{"--banned", "a", "--banned", "b", "--check", "x"}
+                                    << QByteArray("--banned given twice");
     QTest::newRow("--fingerprint with --mbox")
         << QStringList{"--mbox", "--fingerprint", "0000ABCD"}
-        << QByteArray("--fingerprint takes one TEXT and no files, mailboxes or key");
+        << QByteArray("--fingerprint takes one TEXT and no files, mailboxes, key or ban list");
 }
 
 void MailboxTest::badArgumentsGetExit2()
@@ -653,6 +768,96 @@ void MailboxTest::badArgumentsGetExit2()
     QCOMPARE(outcome.exitCode, 2);
     QCOMPARE(outcome.out, QByteArray());
     QVERIFY2(outcome.err.startsWith("tarvelin-read: " + message), outcome.err);
+}
+
+// Each row: the call, on an mbox of 43215 (banned by PID), Пётр77 and 70707 (43215's machine),
+// and what it must print, in order: "MBOX" stands for the mbox, @1, @2, @3 for the messages'
+// names and @H for their machine's HWID.
+void MailboxTest::banListInEveryMode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out"); // pieces that follow each other, split at '|'
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray finding = "banned: PID 43215 (cheat on 1 March)";
+    const QByteArray problem = "tarvelin-read: MBOX#1 @1 43215.bf2: " + finding + "\n";
+    QTest::newRow("--check") << QStringList{"--check"}
+                             << "MBOX#1 @1 43215.bf2: " + finding +
+                                    "\nMBOX#2 @2 Пётр77.bf2: OK\nMBOX#3 @3 70707.bf2: OK\n"
+                             << QByteArray();
+    QTest::newRow("--csv") << QStringList{"--csv"}
+                           << ",Findings,Banned\r\n|,160," + finding +
+                                  ",PID 43215 (cheat on 1 March)\r\n|,160,,\r\n|,160,,\r\n"
+                           << problem;
+    QTest::newRow("--duplicates")
+        << QStringList{"--duplicates"}
+        << QByteArray(
+               "Group 1: HWID @H\n  2026-03-06 10:00:00 UTC  MBOX#3 @3 70707.bf2\n    Nick "
+               "NewNick, PID 70707, MAC Unknown, HWID @H\n  2026-03-02 10:00:00 UTC  MBOX#1 "
+               "@1 43215.bf2\n    Nick Sniper, PID 43215, MAC 00-0A-FF-10-20-3C, HWID @H\n    "
+               "Banned: PID 43215 (cheat on 1 March)\n")
+        << problem;
+    QTest::newRow("--duplicates --csv")
+        << QStringList{"--duplicates", "--csv"}
+        << QByteArray(",HWID,Banned\r\n|,@H,\r\n|,@H,PID 43215 (cheat on 1 March)\r\n") << problem;
+    QTest::newRow("printing") << QStringList{} << QByteArray("\nPID=43215\n") << problem;
+}
+
+// The ban list's finding in each mode: a line or a column of its own, exit 1.
+void MailboxTest::banListInEveryMode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const QString bans = NewPath(QStringLiteral("bans.txt"));
+    WriteAll(bans, "# the community's bans\nPID 43215 cheat on 1 March\nPID 99999\n");
+    const QString mbox = WriteMbox(Messages({0, 1, 4}));
+    const Outcome outcome =
+        Run(arguments + QStringList{"--banned", bans, QStringLiteral("--mbox")}, {mbox});
+    const auto named = [&](QByteArray text) {
+        return text.replace("MBOX", mbox.toUtf8())
+            .replace("@1", sent_[0].name)
+            .replace("@2", sent_[1].name)
+            .replace("@3", sent_[4].name)
+            .replace("@H", QByteArray::fromStdString(ComputeFingerprint(u"0000ABCD")));
+    };
+    qsizetype from = 0;
+    for (const QByteArray& piece : named(out).split('|')) {
+        const qsizetype at = outcome.out.indexOf(piece, from);
+        QVERIFY2(at >= 0, piece + " not in " + outcome.out);
+        from = at + piece.size();
+    }
+    QCOMPARE(outcome.err, named(err));
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+void MailboxTest::unusableBanListGetsExit2_data()
+{
+    QTest::addColumn<QByteArray>("list"); // "missing" for none
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("malformed line")
+        << QByteArray("PID 1\r\nPID 2 ok\r\nMAC 00-0A-FF reason\r\n")
+        << QByteArray(
+               ":3: MAC \"00-0A-FF\" is not six pairs of hexadecimal digits joined by - or :");
+    QTest::newRow("missing") << QByteArray("missing")
+                             << QByteArray(": cannot be read: no such file");
+}
+
+// Nothing is read with a list that cannot be used.
+void MailboxTest::unusableBanListGetsExit2()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, problem);
+    const QString bans = NewPath(QStringLiteral("bans.txt"));
+    if (list != "missing") {
+        WriteAll(bans, list);
+    }
+    const QString mbox = WriteMbox(Messages({0}));
+    const Outcome outcome =
+        Run({QStringLiteral("--check"), QStringLiteral("--banned"), bans, QStringLiteral("--mbox")},
+            {mbox});
+    QCOMPARE(outcome.out, QByteArray());
+    QCOMPARE(outcome.err, "tarvelin-read: " + bans.toUtf8() + problem + "\n");
+    QCOMPARE(outcome.exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(MailboxTest)

@@ -837,13 +837,46 @@ private slots:
         QCOMPARE(outcome.out, Printed(PlainText(FilledRecord())));
     }
 
+    // The ban list over files: the sound file that is banned (by its MAC, whatever its case) and
+    // a banned file with a finding of its own, printed alone or checked together.
+    void banListOverFiles_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::newRow("printing one file") << false;
+        QTest::newRow("--check") << true;
+    }
+
+    void banListOverFiles()
+    {
+        QFETCH(bool, check);
+        const QString bans = PathOf(QStringLiteral("bans.txt"));
+        QFile list(bans);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("mac 00:0a:ff:10:20:3c  # the same adapter, twice\n");
+        list.close();
+        const QString sound = WriteApplication(PlainText(FilledRecord()));
+        const Outcome outcome =
+            Run(QStringList{QStringLiteral("--banned"), bans} +
+                (check ? QStringList{QStringLiteral("--check"), sound} : QStringList{sound}));
+        const QByteArray finding = "banned: MAC 00-0A-FF-10-20-3C (the same adapter, twice)";
+        if (check) {
+            QCOMPARE(outcome.out, sound.toUtf8() + ": " + finding + "\n");
+            QCOMPARE(outcome.err, QByteArray());
+        } else {
+            QCOMPARE(outcome.out, Printed(PlainText(FilledRecord())));
+            QCOMPARE(outcome.err, "tarvelin-read: " + sound.toUtf8() + ": " + finding + "\n");
+        }
+        QCOMPARE(outcome.exitCode, 1);
+    }
+
     void helpPrintsUsage()
     {
         const Outcome outcome = Run({QStringLiteral("--help")});
         QCOMPARE(outcome.exitCode, 0);
         QVERIFY(outcome.out.startsWith("Usage:\n"));
-        for (const char* call : {"--check FILE...", "--csv FILE...", "--fingerprint TEXT",
-                                 "--key \"k0 ... k7\"", "\"\\n\" line ends"}) {
+        for (const char* call :
+             {"--check FILE...", "--csv FILE...", "--fingerprint TEXT", "--key \"k0 ... k7\"",
+              "\"\\n\" line ends", "--banned LIST", "--html REPORT"}) {
             QVERIFY2(outcome.out.contains(call), call);
         }
     }

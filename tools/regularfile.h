@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+namespace tarvelin {
+
+// A file opened read-only, if it is a regular file: a named pipe would block the run and a
+// device need never end. Either `descriptor` is open and the caller owns it, or `problem` says
+// why not ("cannot be read: ...").
+struct OpenedFile
+{
+    int descriptor = -1;
+    std::string problem;
+};
+
+OpenedFile OpenRegularFile(const std::filesystem::path& path);
+
+// The whole of a regular file of at most `limit` bytes, or why not ("cannot be read: ...", or
+// "far too large: ..." beyond the limit).
+struct FileBytes
+{
+    std::string bytes;
+    std::string problem;
+};
+
+FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
+
+} // namespace tarvelin
