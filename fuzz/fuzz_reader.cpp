@@ -4,7 +4,7 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "fuzzinput.h"
 #include "report.h"
 #include "textoutput.h"

@@ -1,7 +1,7 @@
 #include "findings.h"
 
 #include "application/initext.h"
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "textoutput.h"
 
 #include <algorithm>

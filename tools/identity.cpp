@@ -1,6 +1,6 @@
 #include "identity.h"
 
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "sysinfo/fingerprint.h"
 #include "sysinfo/machineinfo.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "banlist.h"
 #include "commandline.h"
 

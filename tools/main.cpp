@@ -1,7 +1,7 @@
 // tarvelin-read: deciphers application files with the configured key, checks them, lists them as
 // CSV, and computes machine fingerprints.
 #include "application/settings.h"
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "commandline.h"
 #include "duplicates.h"
 #include "filenames.h"

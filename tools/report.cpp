@@ -1,6 +1,6 @@
 #include "report.h"
 
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "filenames.h"
 #include "findings.h"
 #include "reportcharts.h"

@@ -1,7 +1,7 @@
 #include "textoutput.h"
 
 #include "application/codepage.h"
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 #include "filenames.h"
 
 #include <algorithm>

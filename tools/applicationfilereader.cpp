@@ -1,4 +1,4 @@
-#include "applicationfile.h"
+#include "applicationfilereader.h"
 
 #include "application/codepage.h"
 #include "filenames.h"
