@@ -203,45 +203,45 @@ std::string Utf8(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
-// What a value was expected to be, the words of each language.
-std::string ExpectedInEnglish(const SettingsProblem& problem)
+// What a value was expected to be, in each language's words.
+struct ExpectedWords
 {
-    switch (problem.expected) {
+    const char* english;
+    const char* russian;
+};
+
+ExpectedWords WordsFor(Expected expected)
+{
+    switch (expected) {
     case Expected::WholeNumber:
-        return "a whole number from " + std::to_string(problem.low) + " to " +
-               std::to_string(problem.high);
+        return {"a whole number", "целое число"};
     case Expected::MailAddress:
-        return "a mail address such as name@example.org";
+        return {"a mail address such as name@example.org",
+                "адрес электронной почты вида name@example.org"};
     case Expected::Host:
-        return "a host name or an IP address without brackets or port (the port is [Mail] Port)";
+        return {"a host name or an IP address without brackets or port (the port is [Mail] Port)",
+                "имя сервера или IP-адрес без скобок и порта (порт задаёт [Mail] Port)"};
     case Expected::StartTlsMode:
-        return "try, require or off";
+        return {"try, require or off", "try, require или off"};
     case Expected::FileKey:
-        return "eight 32-bit whole numbers";
+        return {"eight 32-bit whole numbers", "восемь 32-битных целых чисел"};
     case Expected::QuotedValue:
-        return "nothing but a comment after the closing quote";
+        return {"nothing but a comment after the closing quote",
+                "после закрывающей кавычки только комментарий"};
     }
-    return {};
+    return {"", ""};
 }
 
-std::string ExpectedInRussian(const SettingsProblem& problem)
+// The words, and a whole number's bounds after them: " from 1 to 65535", " от 1 до 65535".
+std::string ExpectedText(const SettingsProblem& problem, bool russian)
 {
-    switch (problem.expected) {
-    case Expected::WholeNumber:
-        return "целое число от " + std::to_string(problem.low) + " до " +
-               std::to_string(problem.high);
-    case Expected::MailAddress:
-        return "адрес электронной почты вида name@example.org";
-    case Expected::Host:
-        return "имя сервера или IP-адрес без скобок и порта (порт задаёт [Mail] Port)";
-    case Expected::StartTlsMode:
-        return "try, require или off";
-    case Expected::FileKey:
-        return "восемь 32-битных целых чисел";
-    case Expected::QuotedValue:
-        return "после закрывающей кавычки только комментарий";
+    const ExpectedWords words = WordsFor(problem.expected);
+    std::string text = russian ? words.russian : words.english;
+    if (problem.expected == Expected::WholeNumber) {
+        text += (russian ? " от " : " from ") + std::to_string(problem.low) +
+                (russian ? " до " : " to ") + std::to_string(problem.high);
     }
-    return {};
+    return text;
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -329,7 +329,7 @@ std::string DescribeInEnglish(const SettingsProblem& problem)
     case Kind::RepeatedSection:
         return where + "The section " + problem.subject + " is given twice.";
     case Kind::InvalidValue:
-        return where + setting + " is invalid: expected " + ExpectedInEnglish(problem) +
+        return where + setting + " is invalid: expected " + ExpectedText(problem, false) +
                ", found \"" + problem.found + "\".";
     case Kind::UnreadableFile:
         return "The settings file " + problem.file + " cannot be read.";
@@ -360,7 +360,7 @@ std::string DescribeInRussian(const SettingsProblem& problem)
     case Kind::RepeatedSection:
         return where + "раздел " + problem.subject + " задан дважды.";
     case Kind::InvalidValue:
-        return where + setting + " задана неверно: ожидается " + ExpectedInRussian(problem) +
+        return where + setting + " задана неверно: ожидается " + ExpectedText(problem, true) +
                ", указано «" + problem.found + "».";
     case Kind::UnreadableFile:
         return "Файл настроек " + problem.file + " не удаётся прочитать.";
