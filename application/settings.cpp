@@ -192,11 +192,6 @@ std::filesystem::path NamedSettingsFile()
     return named != nullptr ? std::filesystem::path(named) : std::filesystem::path();
 }
 
-bool NamedByEnvironment()
-{
-    return !NamedSettingsFile().empty();
-}
-
 std::string Utf8(const std::filesystem::path& path)
 {
     const std::u8string text = path.u8string();
@@ -434,8 +429,8 @@ std::filesystem::path SystemSettingsPath()
 std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
                                    const std::filesystem::path& systemFile)
 {
-    if (NamedByEnvironment()) {
-        return NamedSettingsFile();
+    if (std::filesystem::path named = NamedSettingsFile(); !named.empty()) {
+        return named;
     }
     for (const std::filesystem::path& candidate : {exeDir / "tarvelin.ini", systemFile}) {
         // A file that cannot even be looked at is taken, so that its error is shown.
@@ -478,7 +473,7 @@ Settings LoadProgramSettings(const std::filesystem::path& exeDir,
 {
     const std::filesystem::path path = SettingsPath(exeDir, systemFile);
     std::error_code error;
-    if (NamedByEnvironment() && !std::filesystem::exists(path, error)) {
+    if (!NamedSettingsFile().empty() && !std::filesystem::exists(path, error)) {
         SettingsProblem problem;
         problem.kind = Kind::MissingNamedFile;
         problem.file = Utf8(path);

@@ -104,8 +104,9 @@ click_run() {
     stop
 }
 
+# stall_run STARTER [ARGS...]: the longest stall of one start.
 stall_run() {
-    "${1:-start}" ./tarvelin
+    "$@"
     report stall | cut -d' ' -f2
     stop
 }
@@ -188,7 +189,7 @@ for _ in $(seq "$runs"); do
     wizard+=("$(startup_run ./tarvelin)")
     cold+=("$(click_run cold)")
     warm+=("$(click_run warm)")
-    stalls+=("$(stall_run)")
+    stalls+=("$(stall_run start ./tarvelin)")
     sandboxed+=("$(stall_run start_as_player)")
 done
 

@@ -71,11 +71,14 @@ const QString kSendAdvice = QStringLiteral(
     "\r\nв электронном письме на наш электронный адрес регистрации заявок: ");
 const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
 
-const QString kApplicationFileSuffix = QStringLiteral(".bf2");
-
 std::filesystem::path ToPath(const QString& path)
 {
     return std::filesystem::path(path.toStdU16String());
+}
+
+QString FromPath(const std::filesystem::path& path)
+{
+    return QString::fromStdU16String(path.u16string());
 }
 
 TarvelinMailSettings ModuleSettings(const MailSettings& mail)
@@ -194,10 +197,11 @@ void FinishPage::WriteApplicationFile()
         EncodeApplicationText(state_.record, state_.testScore, settings_.fileKey);
     writtenFile_.clear();
     for (const QString& folder : applicationFileFolders_) {
-        const QString base = QDir(folder).filePath(QString::fromStdU16String(state_.record.PID));
+        const std::filesystem::path base =
+            ToPath(QDir(folder).filePath(QString::fromStdU16String(state_.record.PID)));
         if (MakePrivateFolder(folder) &&
-            tarvelin::WriteApplicationFile(ToPath(base), text, settings_.fileKey)) {
-            writtenFile_ = base + kApplicationFileSuffix;
+            tarvelin::WriteApplicationFile(base, text, settings_.fileKey)) {
+            writtenFile_ = FromPath(EncipheredPath(base));
             return;
         }
     }
@@ -206,7 +210,7 @@ void FinishPage::WriteApplicationFile()
 
 void FinishPage::PresetFileName()
 {
-    saveFileName_ = QString::fromStdU16String(state_.record.PID) + kApplicationFileSuffix;
+    saveFileName_ = FromPath(EncipheredPath(std::filesystem::path(state_.record.PID)));
 }
 
 void FinishPage::SaveAsFileClick()

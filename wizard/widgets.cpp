@@ -64,8 +64,7 @@ DragFilter* SharedDragFilter()
     return filter;
 }
 
-} // namespace
-
+// The family the system draws for one the layout names: the same but for Windows' bitmap fonts.
 QString DrawableFamily(const QString& family)
 {
 #if defined(Q_OS_WIN)
@@ -77,6 +76,8 @@ QString DrawableFamily(const QString& family)
 #endif
     return family;
 }
+
+} // namespace
 
 QFont PixelFont(const QString& family, int pixelSize, bool bold)
 {

@@ -19,9 +19,6 @@ inline const QColor kGreyColour(128, 128, 128);
 inline const QColor kMaroon(128, 0, 0);
 inline const QColor kNavy(0, 0, 128);
 
-// The family the system draws for one the layout names: the same but for Windows' bitmap fonts.
-QString DrawableFamily(const QString& family);
-
 // A font of the given family at a character height in pixels, as the layout is drawn.
 QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
 
