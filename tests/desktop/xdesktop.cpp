@@ -39,7 +39,8 @@ XDesktop::XDesktop()
     if (!hasWindowManager()) {
         windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         if (!windowManager_.waitForStarted() ||
-            !waitFor([this] { return hasWindowManager(); }, 10000)) {
+            !waitFor([this] { return hasWindowManager(); }, 10000) ||
+            !windowManagerManagesWindows()) {
             error_ = QStringLiteral("openbox did not start");
         }
     }
@@ -76,6 +77,31 @@ QByteArray XDesktop::property(std::uint32_t window, std::uint32_t property, std:
 bool XDesktop::hasWindowManager()
 {
     return !property(root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty();
+}
+
+bool XDesktop::windowManagerManagesWindows()
+{
+    // openbox announces itself before it has finished starting, and drops the windows mapped in
+    // that while: map small windows of our own until it manages one.
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const std::uint32_t wmState = atom("WM_STATE");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        const xcb_window_t probe = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(connection_, probe);
+        xcb_flush(connection_);
+        const bool managed =
+            waitFor([&] { return !property(probe, wmState, wmState).isEmpty(); }, 500);
+        xcb_destroy_window(connection_, probe);
+        xcb_flush(connection_);
+        if (managed) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void XDesktop::watchNewWindows(const char* propertyName)

@@ -78,6 +78,7 @@ private:
     std::uint32_t atom(const char* name);
     QByteArray property(std::uint32_t window, std::uint32_t property, std::uint32_t type);
     bool hasWindowManager();
+    bool windowManagerManagesWindows();
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;
