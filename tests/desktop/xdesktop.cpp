@@ -76,7 +76,16 @@ QByteArray XDesktop::property(std::uint32_t window, std::uint32_t property, std:
 
 bool XDesktop::hasWindowManager()
 {
-    return !property(root_, atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).isEmpty();
+    // A window manager that has gone leaves its mark on the root window; its check window,
+    // naming itself, lives only as long as it does.
+    const std::uint32_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    const QByteArray named = property(root_, check, XCB_ATOM_WINDOW);
+    if (named.size() != 4) {
+        return false;
+    }
+    std::uint32_t window = 0;
+    std::memcpy(&window, named.constData(), sizeof window);
+    return property(window, check, XCB_ATOM_WINDOW) == named;
 }
 
 bool XDesktop::windowManagerManagesWindows()
