@@ -1,22 +1,10 @@
 #include "application/mailaddress.h"
 
+#include "application/asciitext.h"
+
 #include <algorithm>
 
 namespace tarvelin {
-
-namespace {
-
-bool IsAsciiAlphanumeric(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-} // namespace
 
 bool IsPlainMailAddress(std::string_view address)
 {
@@ -38,8 +26,9 @@ bool IsUsableMailHost(std::string_view host)
         return IsAsciiAlphanumeric(c) || c == '-' || c == '.';
     });
     const bool ipv6 = std::count(host.begin(), host.end(), ':') >= 2 &&
-                      std::all_of(host.begin(), host.end(),
-                                  [](char c) { return IsHexDigit(c) || c == ':' || c == '.'; });
+                      std::all_of(host.begin(), host.end(), [](char c) {
+                          return IsAsciiHexDigit(c) || c == ':' || c == '.';
+                      });
     return name || ipv6;
 }
 

@@ -1,9 +1,8 @@
 #include "application/settings.h"
 
+#include "application/asciitext.h"
 #include "application/mailaddress.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
@@ -19,23 +18,6 @@
 namespace tarvelin {
 
 namespace {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 using Kind = SettingsProblem::Kind;
 using Expected = SettingsProblem::Expected;
@@ -65,21 +47,21 @@ using Expected = SettingsProblem::Expected;
 // comment may follow; otherwise a ';' after a blank starts a comment.
 std::string SettingValue(std::string_view raw, const std::string& name)
 {
-    std::string value = Trim(raw);
+    const std::string_view value = TrimBlanks(raw);
     const std::size_t closing = value.find('"', 1);
-    if (value.starts_with('"') && closing != std::string::npos) {
-        const std::string rest = Trim(std::string_view(value).substr(closing + 1));
+    if (value.starts_with('"') && closing != std::string_view::npos) {
+        const std::string_view rest = TrimBlanks(value.substr(closing + 1));
         if (!rest.empty() && rest.front() != ';') {
-            Invalid(name, Expected::QuotedValue, value);
+            Invalid(name, Expected::QuotedValue, std::string(value));
         }
-        return value.substr(1, closing - 1);
+        return std::string(value.substr(1, closing - 1));
     }
     for (std::size_t i = 1; i < value.size(); ++i) {
         if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
-            return Trim(std::string_view(value).substr(0, i));
+            return std::string(TrimBlanks(value.substr(0, i)));
         }
     }
-    return value;
+    return std::string(value);
 }
 
 template <typename Int> bool ParseInteger(const std::string& text, Int& out)
@@ -87,7 +69,7 @@ template <typename Int> bool ParseInteger(const std::string& text, Int& out)
     const char* begin = text.data();
     const char* end = begin + text.size();
     // from_chars takes no '+', and a '+' must not hide a '-' behind it.
-    if (end - begin >= 2 && *begin == '+' && std::isdigit(static_cast<unsigned char>(begin[1]))) {
+    if (end - begin >= 2 && *begin == '+' && IsAsciiDigit(begin[1])) {
         ++begin;
     }
     const auto result = std::from_chars(begin, end, out);
@@ -121,7 +103,7 @@ std::string ParseHost(const std::string& text, const std::string& name)
 
 StartTlsMode ParseStartTls(const std::string& text, const std::string& name)
 {
-    const std::string mode = Lower(text);
+    const std::string mode = AsciiLower(text);
     if (mode == "try") {
         return StartTlsMode::Try;
     }
@@ -258,12 +240,12 @@ public:
             return;
         }
         const std::size_t equals = line.find('=');
-        const std::string key = Trim(std::string_view(line).substr(0, equals));
+        const std::string key(TrimBlanks(std::string_view(line).substr(0, equals)));
         const std::string name = "[" + section_ + "] " + key;
         if (equals == std::string::npos) {
             Wrong(Kind::MissingEquals, name);
         }
-        const std::string id = Lower(section_) + "/" + Lower(key);
+        const std::string id = AsciiLower(section_) + "/" + AsciiLower(key);
         const auto known = KnownSettings().find(id);
         if (known == KnownSettings().end()) {
             Wrong(Kind::UnknownSetting, name);
@@ -281,10 +263,10 @@ private:
         if (line.size() < 2 || line.back() != ']') {
             Wrong(Kind::UnclosedSection, line);
         }
-        section_ = Trim(std::string_view(line).substr(1, line.size() - 2));
+        section_ = TrimBlanks(std::string_view(line).substr(1, line.size() - 2));
         // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + text + "]".
         std::string id(1, '[');
-        id += Lower(section_);
+        id += AsciiLower(section_);
         id += ']';
         if (!seen_.insert(id).second) {
             Wrong(Kind::RepeatedSection, "[" + section_ + "]");
@@ -411,7 +393,7 @@ Settings ParseSettings(const std::string& iniText)
         }
         ++number;
         try {
-            reader.Read(Trim(line));
+            reader.Read(std::string(TrimBlanks(line)));
         } catch (const SettingsError& error) {
             SettingsProblem problem = error.problem();
             problem.line = number;

@@ -1,5 +1,6 @@
 #include "banlist.h"
 
+#include "application/asciitext.h"
 #include "filenames.h"
 #include "regularfile.h"
 #include "textoutput.h"
@@ -12,61 +13,25 @@ namespace tarvelin {
 namespace {
 
 constexpr std::size_t kMaxListSize = 16 << 20;
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kHwidDigits = 32;
 constexpr std::size_t kMacPairs = 6;
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    return out;
-}
-
-std::string Upper(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return out;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 // The first blank-separated word of `text`, which loses it and the blanks after it.
 std::string_view TakeWord(std::string_view& text)
 {
-    const std::size_t end = std::min(text.find_first_of(kBlanks), text.size());
+    const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
     const std::string_view word = text.substr(0, end);
-    text = Trimmed(text.substr(end));
+    text = TrimBlanks(text.substr(end));
     return word;
 }
 
 std::optional<std::string> HwidValue(std::string_view text)
 {
-    if (text.size() != kHwidDigits || !std::all_of(text.begin(), text.end(), IsHexDigit)) {
+    if (text.size() != kHwidDigits || !std::all_of(text.begin(), text.end(), IsAsciiHexDigit)) {
         return std::nullopt;
     }
-    return Lower(text);
+    return AsciiLower(text);
 }
 
 // "00-1A-2B-3C-4D-5E" from six hex pairs joined by '-' or by ':'.
@@ -78,19 +43,19 @@ std::optional<std::string> MacValue(std::string_view text)
     const char separator = text[2];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const bool ok = i % 3 == 2 ? text[i] == separator && (separator == '-' || separator == ':')
-                                   : IsHexDigit(text[i]);
+                                   : IsAsciiHexDigit(text[i]);
         if (!ok) {
             return std::nullopt;
         }
     }
-    std::string value = Upper(text);
+    std::string value = AsciiUpper(text);
     std::replace(value.begin(), value.end(), ':', '-');
     return value;
 }
 
 std::optional<std::string> PidValue(std::string_view text)
 {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), IsDigit)) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), IsAsciiDigit)) {
         return std::nullopt;
     }
     return std::string(text);
@@ -111,7 +76,7 @@ constexpr Kind kKinds[] = {
 
 const Kind* KindNamed(std::string_view word)
 {
-    const std::string upper = Upper(word);
+    const std::string upper = AsciiUpper(word);
     for (const Kind& kind : kKinds) {
         if (upper == kind.name) {
             return &kind;
@@ -128,7 +93,7 @@ std::string Key(std::string_view kind, std::string_view value)
 // Why a placeholder cannot stand in the list, or nothing for a real value.
 std::optional<std::string> PlaceholderProblem(std::string_view kind, std::string_view text)
 {
-    const std::string value = Lower(text);
+    const std::string value = AsciiLower(text);
     if (kind == "MAC" && value == "unknown") {
         return "MAC Unknown is what the wizard writes when it finds no adapter";
     }
@@ -165,7 +130,7 @@ BanEntry ParseEntry(std::string_view line, const std::string& where)
              std::string(kind->name) + " \"" + OneLineUtf8(text) + "\" is not " + kind->form);
     }
     if (line.starts_with('#')) {
-        line = Trimmed(line.substr(1));
+        line = TrimBlanks(line.substr(1));
     }
     return {kind->name, *value, OneLineUtf8(line)};
 }
@@ -190,7 +155,7 @@ BanList BanList::Parse(std::string_view text, const std::string& fileName)
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        line = Trimmed(line);
+        line = TrimBlanks(line);
         if (line.empty() || line.starts_with('#')) {
             continue;
         }

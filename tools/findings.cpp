@@ -1,5 +1,6 @@
 #include "findings.h"
 
+#include "application/asciitext.h"
 #include "application/initext.h"
 #include "applicationfilereader.h"
 #include "textoutput.h"
@@ -29,8 +30,7 @@ bool IsFormatSection(std::string_view section)
 
 bool IsDecimalIndex(std::string_view key)
 {
-    return !key.empty() &&
-           std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+    return !key.empty() && std::all_of(key.begin(), key.end(), IsAsciiDigit) &&
            (key == "0" || key.front() != '0');
 }
 
@@ -244,12 +244,12 @@ std::optional<std::array<std::string_view, 3>> DigitGroups(std::string_view text
     std::array<std::string_view, 3> groups;
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] < '0' || text[i] > '9') {
+        if (!IsAsciiDigit(text[i])) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        while (end < text.size() && IsAsciiDigit(text[end])) {
             ++end;
         }
         if (count == groups.size()) {

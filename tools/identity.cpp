@@ -1,10 +1,9 @@
 #include "identity.h"
 
+#include "application/asciitext.h"
 #include "applicationfilereader.h"
 #include "sysinfo/fingerprint.h"
 #include "sysinfo/machineinfo.h"
-
-#include <algorithm>
 
 namespace tarvelin {
 
@@ -16,16 +15,6 @@ const std::string& UnreadSerial()
 {
     static const std::string serial = UnreadVolumeSerialText();
     return serial;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) {
-            return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
 }
 
 } // namespace
@@ -54,7 +43,7 @@ const std::string& UnreadSerialFingerprint()
 bool IsKnownHwid(std::string_view hwid, std::string_view hddsn)
 {
     return !hwid.empty() && hddsn != UnreadSerial() &&
-           !SameIgnoringCase(hwid, UnreadSerialFingerprint());
+           !EqualIgnoringAsciiCase(hwid, UnreadSerialFingerprint());
 }
 
 } // namespace tarvelin

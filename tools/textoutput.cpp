@@ -1,5 +1,6 @@
 #include "textoutput.h"
 
+#include "application/asciitext.h"
 #include "application/codepage.h"
 #include "applicationfilereader.h"
 #include "filenames.h"
@@ -54,7 +55,7 @@ bool IsPrintableAscii(std::string_view bytes)
 bool IsNegativeNumber(std::string_view field)
 {
     return field.size() >= 2 && field.front() == '-' &&
-           std::all_of(field.begin() + 1, field.end(), [](char c) { return c >= '0' && c <= '9'; });
+           std::all_of(field.begin() + 1, field.end(), IsAsciiDigit);
 }
 
 // A cell starting so is a formula to a spreadsheet, which could fetch or run something.
