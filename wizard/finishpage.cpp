@@ -4,6 +4,7 @@
 #include "application/filecopy.h"
 #include "application/initext.h"
 #include "application/mailmodule/mailmodule.h"
+#include "application/mailmodule/modulesettings.h"
 #include "wizard/gather.h"
 #include "wizard/messagebox.h"
 #include "wizard/modules.h"
@@ -79,29 +80,6 @@ std::filesystem::path ToPath(const QString& path)
 QString FromPath(const std::filesystem::path& path)
 {
     return QString::fromStdU16String(path.u16string());
-}
-
-TarvelinMailSettings ModuleSettings(const MailSettings& mail)
-{
-    const auto startTls = [&] {
-        switch (mail.startTls) {
-        case StartTlsMode::Require:
-            return TarvelinStartTlsRequire;
-        case StartTlsMode::Off:
-            return TarvelinStartTlsOff;
-        case StartTlsMode::Try:
-            break;
-        }
-        return TarvelinStartTlsTry;
-    }();
-    return {mail.host.c_str(),
-            mail.port,
-            mail.user.c_str(),
-            mail.password.c_str(),
-            mail.registrationAddress.c_str(),
-            mail.replyToAddress.c_str(),
-            mail.connectTimeoutMs,
-            startTls};
 }
 
 // A folder that is missing is made readable by the player alone: the application file carries
@@ -244,7 +222,7 @@ bool FinishPage::MailApplicationFile()
     const MailSettings mail = settings_.mail;
     const std::u16string pid = state_.record.PID;
     const QByteArray file = writtenFile_.toUtf8();
-    const TarvelinMailSettings moduleSettings = ModuleSettings(mail);
+    const TarvelinMailSettings moduleSettings = ToModuleSettings(mail);
     bool sent = false;
     attemptRunning_ = true;
     RunWhileBusy(panel_->window(), [&] {

@@ -1,39 +1,9 @@
 #include "application/mailmodule/mailmodule.h"
 
 #include "application/mailer.h"
+#include "application/mailmodule/modulesettings.h"
 
 #include <curl/curl.h>
-
-namespace {
-
-tarvelin::StartTlsMode ToStartTlsMode(TarvelinStartTls mode)
-{
-    switch (mode) {
-    case TarvelinStartTlsRequire:
-        return tarvelin::StartTlsMode::Require;
-    case TarvelinStartTlsOff:
-        return tarvelin::StartTlsMode::Off;
-    case TarvelinStartTlsTry:
-        break;
-    }
-    return tarvelin::StartTlsMode::Try;
-}
-
-tarvelin::MailSettings ToMailSettings(const TarvelinMailSettings& settings)
-{
-    tarvelin::MailSettings mail;
-    mail.host = settings.host;
-    mail.port = settings.port;
-    mail.user = settings.user;
-    mail.password = settings.password;
-    mail.registrationAddress = settings.registrationAddress;
-    mail.replyToAddress = settings.replyToAddress;
-    mail.connectTimeoutMs = settings.connectTimeoutMs;
-    mail.startTls = ToStartTlsMode(settings.startTls);
-    return mail;
-}
-
-} // namespace
 
 extern "C" TARVELIN_MAIL_API void TarvelinMailInit(void)
 {
@@ -47,7 +17,7 @@ extern "C" TARVELIN_MAIL_API int TarvelinSendApplicationMail(const TarvelinMailS
                                                              const char* applicationFileUtf8)
 {
     const std::u8string file(reinterpret_cast<const char8_t*>(applicationFileUtf8));
-    return tarvelin::SendApplicationMail(ToMailSettings(*settings),
+    return tarvelin::SendApplicationMail(tarvelin::FromModuleSettings(*settings),
                                          std::u16string_view(pid, pidLength),
                                          std::filesystem::path(file))
                    .sent
