@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UBSan into build-asan/ and runs every test there
-# under Xvfb (all but the Windows one under Wine and the packages'): the tests labelled webengine with leak checking
+# Builds everything with AddressSanitizer and UBSan into build-asan/ and runs the tests there
+# under Xvfb (those it skips are named below): the tests labelled webengine with leak checking
 # off, all others with it on. Any sanitizer report fails the run, also one from a program a test
 # starts. Extra arguments go to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
 set -euo pipefail
