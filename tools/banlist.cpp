@@ -197,6 +197,7 @@ std::vector<const BanEntry*> BanList::Matches(const Identity& identity) const
     }
     std::sort(found.begin(), found.end());
     std::vector<const BanEntry*> matches;
+    matches.reserve(found.size());
     for (const std::size_t i : found) {
         matches.push_back(&entries_[i]);
     }
