@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Prints the folder of the unpacked Windows SDK (Qt base, libcurl and libjpeg-turbo built for
+# x86_64-w64-mingw32), unpacking it first when needed. The archive comes from
+# TARVELIN_WINDOWS_SDK (the .tar.xz or the folder holding it), else from ../shared/windows-sdk/
+# beside the checkout. Exits 3 with a message on standard error when neither has it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+name=windows-sdk-6.4.2
+
+archive=""
+for candidate in "${TARVELIN_WINDOWS_SDK:-}" "$root/../shared/windows-sdk"; do
+    if [ -z "$candidate" ]; then
+        continue
+    fi
+    if [ -d "$candidate" ]; then
+        candidate="$candidate/$name.tar.xz"
+    fi
+    if [ -f "$candidate" ]; then
+        archive="$(realpath "$candidate")"
+        break
+    fi
+done
+if [ -z "$archive" ]; then
+    cat >&2 <<MESSAGE
+windows-sdk: no $name.tar.xz found.
+  Set TARVELIN_WINDOWS_SDK to the archive (or to the folder holding it), or put it into
+  ../shared/windows-sdk/ beside this checkout. To build one: build.sh beside the archive
+  rebuilds it from Debian's own sources with MinGW-w64 (deb-src lines needed; about 70
+  minutes on 2 cores), see its README.md.
+MESSAGE
+    exit 3
+fi
+
+# Unpacked once per archive: a stamp names the archive it came from and its size and time.
+cache="$root/build-windows-sdk"
+stamp="$cache/$name.from"
+signature="$archive $(stat -c '%s %Y' "$archive")"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$signature" ]; then
+    rm -rf "$cache"
+    mkdir -p "$cache"
+    tar -xJf "$archive" -C "$cache"
+    echo "$signature" >"$stamp"
+fi
+echo "$cache/$name"
