@@ -18,6 +18,11 @@ namespace {
 constexpr char kUnmappable = '?';
 constexpr char16_t kReplacement = u'\uFFFD';
 
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 #ifdef _WIN32
 
 constexpr UINT kCodePage1251 = 1251;
@@ -55,12 +60,23 @@ std::u16string ToWide(UINT codePage, std::string_view bytes)
     return out;
 }
 
-#else
-
-bool IsHighSurrogate(char16_t unit)
+// Each character beyond the 16-bit range as one unit that windows-1251 lacks, so that it
+// becomes one "?", as on Linux, where WideCharToMultiByte may make one of each half of the pair
+// (Wine does).
+std::u16string OneUnitPerCharacter(std::u16string_view text)
 {
-    return unit >= 0xD800 && unit <= 0xDBFF;
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pair = IsHighSurrogate(text[i]) && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        out += pair ? kReplacement : text[i];
+        i += pair ? 1 : 0;
+    }
+    return out;
 }
+
+#else
 
 // Bytes of the character at `in`: a surrogate pair counts as one character.
 std::size_t CharacterSize(const char* in, std::size_t left, std::size_t unitSize)
@@ -142,7 +158,7 @@ std::string_view AsBytes(std::u16string_view text)
 
 std::string EncodeWindows1251(std::u16string_view text)
 {
-    return FromWide(kCodePage1251, text);
+    return FromWide(kCodePage1251, OneUnitPerCharacter(text));
 }
 
 std::u16string DecodeWindows1251(std::string_view bytes)
