@@ -33,6 +33,10 @@ void InstallFonts()
     const Substitute substitutes[] = {
         {"Tahoma", {QStringLiteral("DejaVu Sans")}},
         {"MS Sans Serif", {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")}},
+        // What Windows draws for MS Sans Serif; Wine lacks it. Tahoma runs too wide there for the
+        // agreement's lines.
+        {"Microsoft Sans Serif",
+         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Tahoma")}},
         {"Verdana", {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
         {"Calibri", {QStringLiteral("Carlito"), QStringLiteral("Liberation Sans")}},
         {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")}},

@@ -10,24 +10,110 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <iterator>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#include <vector>
+#endif
 
 using namespace tarvelin;
 
 namespace {
 
-const QString kDecoyDir = qEnvironmentVariable("TARVELIN_DECOY_DIR");
+#if defined(Q_OS_WIN)
+const QLatin1StringView kModuleSuffix(".dll");
+const Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+const QLatin1StringView kModuleSuffix(".so");
+const Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
+// A path in one form, whichever form the system or the environment gave it in (under Wine a
+// Unix path comes back as Z:/...).
+QString Canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+const QString kDecoyDir = Canonical(qEnvironmentVariable("TARVELIN_DECOY_DIR"));
 
 // The library paths are read from the environment when the application object starts: the
 // decoy's folder comes first among them.
 const bool kDecoyFirst = [] {
-    qputenv("QT_PLUGIN_PATH", kDecoyDir.toLocal8Bit());
+    qputenv("QT_PLUGIN_PATH", QDir::toNativeSeparators(kDecoyDir).toLocal8Bit());
     return true;
 }();
 
-QString LoadedLibraries()
+// The files of the libraries this process has loaded, canonical.
+QStringList LoadedLibraries()
 {
+    QStringList files;
+#if defined(Q_OS_WIN)
+    std::vector<HMODULE> modules(1024);
+    DWORD needed = 0;
+    const HANDLE process = GetCurrentProcess();
+    while (EnumProcessModules(process, modules.data(), DWORD(modules.size() * sizeof(HMODULE)),
+                              &needed) &&
+           needed > modules.size() * sizeof(HMODULE)) {
+        modules.resize(needed / sizeof(HMODULE));
+    }
+    modules.resize(needed / sizeof(HMODULE));
+    for (const HMODULE module : modules) {
+        wchar_t name[MAX_PATH * 4];
+        const DWORD length = GetModuleFileNameW(module, name, DWORD(std::size(name)));
+        if (length > 0 && length < std::size(name)) {
+            files << Canonical(QString::fromWCharArray(name, int(length)));
+        }
+    }
+#else
     QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(maps.readAll()) : QString();
+    if (maps.open(QIODevice::ReadOnly)) {
+        // A mapped file's path is the rest of its line, from the first slash.
+        for (const QString& line : QString::fromLocal8Bit(maps.readAll()).split(u'\n')) {
+            const qsizetype slash = line.indexOf(u'/');
+            if (slash >= 0) {
+                files << Canonical(line.mid(slash));
+            }
+        }
+    }
+#endif
+    files.removeAll(QString());
+    files.removeDuplicates();
+    return files;
+}
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && a.compare(b, kPathCase) == 0;
+}
+
+bool IsLoaded(const QString& file)
+{
+    const QString wanted = Canonical(file);
+    const QStringList loaded = LoadedLibraries();
+    return std::any_of(loaded.begin(), loaded.end(),
+                       [&](const QString& library) { return SamePath(library, wanted); });
+}
+
+bool AnyLoadedFrom(const QString& folder)
+{
+    const QString prefix = Canonical(folder) + u'/';
+    const QStringList loaded = LoadedLibraries();
+    return prefix.size() > 1 &&
+           std::any_of(loaded.begin(), loaded.end(), [&](const QString& library) {
+               return library.startsWith(prefix, kPathCase);
+           });
+}
+
+bool AmongLibraryPaths(const QString& folder)
+{
+    const QStringList paths = QCoreApplication::libraryPaths();
+    return std::any_of(paths.begin(), paths.end(),
+                       [&](const QString& path) { return SamePath(Canonical(path), folder); });
 }
 
 bool MakeFile(const QString& path)
@@ -46,11 +132,15 @@ private slots:
     void moduleMissingFromTheProgramsFoldersIsNotLookedForElsewhere()
     {
         QVERIFY(kDecoyFirst);
-        QVERIFY(QCoreApplication::libraryPaths().contains(kDecoyDir));
+        QVERIFY2(QFileInfo::exists(QDir(kDecoyDir).filePath(QString::fromLatin1(kMailModuleName) +
+                                                            kModuleSuffix)),
+                 qPrintable(kDecoyDir));
+        QVERIFY2(AmongLibraryPaths(kDecoyDir),
+                 qPrintable(QCoreApplication::libraryPaths().join(u'\n')));
         QTemporaryDir programDir;
         SetProgramDir(programDir.path());
         QVERIFY(ResolveModuleFunction(kMailModuleName, kMailInitSymbol) == nullptr);
-        QVERIFY2(!LoadedLibraries().contains(kDecoyDir), "the decoy was loaded");
+        QVERIFY2(!AnyLoadedFrom(kDecoyDir), "the decoy was loaded");
     }
 
     void moduleComesFromTheInstalledModuleFolderNeverFromLibraryPaths()
@@ -58,19 +148,19 @@ private slots:
         QTemporaryDir root;
         const QString programDir = root.filePath(QStringLiteral("usr/bin"));
         QVERIFY(QDir().mkpath(programDir));
+        // On Windows the installed module folder is the program's own.
+        const QString moduleFile = QString::fromLatin1(kMailModuleName) + kModuleSuffix;
         const QString installed =
-            QDir(programDir)
-                .filePath(QStringLiteral(TARVELIN_MODULEDIR_FROM_BIN "/tarvelin-mail.so"));
+            QDir(QDir(programDir).filePath(QStringLiteral(TARVELIN_MODULEDIR_FROM_BIN)))
+                .filePath(moduleFile);
         QVERIFY(QDir().mkpath(QFileInfo(installed).path()));
-        QVERIFY(QFile::copy(qEnvironmentVariable("TARVELIN_BIN_DIR") +
-                                QStringLiteral("/tarvelin-mail.so"),
+        QVERIFY(QFile::copy(QDir(qEnvironmentVariable("TARVELIN_BIN_DIR")).filePath(moduleFile),
                             installed));
         SetProgramDir(programDir);
 
         QVERIFY(ResolveModuleFunction(kMailModuleName, kMailInitSymbol) != nullptr);
-        const QString loaded = LoadedLibraries();
-        QVERIFY2(loaded.contains(QFileInfo(installed).canonicalFilePath()), qPrintable(loaded));
-        QVERIFY2(!loaded.contains(kDecoyDir), "the decoy was loaded");
+        QVERIFY2(IsLoaded(installed), qPrintable(LoadedLibraries().join(u'\n')));
+        QVERIFY2(!AnyLoadedFrom(kDecoyDir), "the decoy was loaded");
     }
 
     void documentsAreFoundFromTheProgramsFolder_data()

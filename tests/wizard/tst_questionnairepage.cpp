@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 
@@ -54,6 +55,29 @@ void Type(QWidget* widget, const QString& keys)
     for (const QChar key : keys) {
         PressKey(widget, key);
     }
+}
+
+// Where a label's line of text starts in its parent. The label itself may reach further out, to
+// hold the ink of letters that overhang their line, which depends on the system's fonts.
+QPoint LineStart(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const QRect line = QStyle::alignedRect(
+        Qt::LeftToRight, label->alignment(),
+        QSize(metrics.horizontalAdvance(label->text()), metrics.height()), label->contentsRect());
+    return label->mapToParent(line.topLeft());
+}
+
+// The family a label of the layout's family is drawn in.
+QString DrawnFamily(const QString& family)
+{
+#if defined(Q_OS_WIN)
+    // Windows' MS Sans Serif is a bitmap font; the program draws its TrueType successor.
+    if (family == QLatin1String("MS Sans Serif")) {
+        return QStringLiteral("Microsoft Sans Serif");
+    }
+#endif
+    return family;
 }
 
 } // namespace
@@ -220,8 +244,9 @@ void TestQuestionnairePage::inputs()
     auto* label = panel->findChild<QLabel*>(caption);
     QVERIFY(label);
     QCOMPARE(label->text(), captionText);
-    QCOMPARE(label->x(), geometry.x());
-    const int above = geometry.y() - label->y();
+    const QPoint line = LineStart(label);
+    QCOMPARE(line.x(), geometry.x());
+    const int above = geometry.y() - line.y();
     QVERIFY2(above >= 17 && above <= 20, qPrintable(QString::number(above)));
     QCOMPARE(label->font().pixelSize(), captionPixels);
     QCOMPARE(label->font().family(), QStringLiteral("Tahoma"));
@@ -420,8 +445,8 @@ void TestQuestionnairePage::staticTexts()
     auto* label = panel->findChild<QLabel*>(name);
     QVERIFY(label);
     QCOMPARE(label->text(), text);
-    QCOMPARE(label->pos(), position);
-    QCOMPARE(label->font().family(), family);
+    QCOMPARE(LineStart(label), position);
+    QCOMPARE(label->font().family(), DrawnFamily(family));
     QCOMPARE(label->font().pixelSize(), pixels);
     QCOMPARE(label->font().bold(), bold);
     QCOMPARE(label->palette().color(QPalette::WindowText), colour);
