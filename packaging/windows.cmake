@@ -1,48 +1,84 @@
-# The Windows packages: the portable folder, everything the programs need beside them, as an
-# installer that puts it under Program Files with a Start-menu entry, and as a zip that carries it
-# as it is (cpack --preset windows-msvc, docs/windows.md). The build's own install rules bring the
-# programs, their modules, the documents and the default settings; this file adds what they load.
+# The Windows packages: the portable folder with everything the programs load beside them, as
+# an installer that puts it under Program Files with a Start-menu entry and an uninstaller, and
+# as a zip that carries it as it is (scripts/package-windows.sh; the MSVC presets alike). The
+# build's own install rules bring the programs, their modules, the documents and the settings;
+# this file adds what they load, as the binaries themselves name it.
 
-# Qt's part is windeployqt's, run on the installed files themselves rather than through
-# qt_deploy_runtime_dependencies(): before Qt 6.7 that passes windeployqt no options of ours, and
-# its defaults copy Qt's and Chromium's translations for every language, where the program reads
-# Russian only. The same search as Qt's own deployment support: Qt's bin folder first.
-find_program(TARVELIN_WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}"
-             REQUIRED)
+# Qt's plugins the window needs: the platform and the native style. Nothing else is loaded: the
+# backgrounds are decoded by libjpeg-turbo itself, the icon is a PNG, the mail goes by libcurl.
+set(qt_root "${QT6_INSTALL_PREFIX}")
+set(qt_plugins "${qt_root}/${QT6_INSTALL_PLUGINS}")
+install(FILES "${qt_plugins}/platforms/qwindows.dll"
+        DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms COMPONENT wizard)
+install(FILES "${qt_plugins}/styles/qwindowsvistastyle.dll"
+        DESTINATION ${CMAKE_INSTALL_BINDIR}/styles COMPONENT wizard)
 
-# The DLLs of the libraries Qt does not bring (libcurl, libjpeg-turbo, GMime and what they load)
-# come from these folders: vcpkg's, when its toolchain file is in use.
-if(DEFINED VCPKG_INSTALLED_DIR)
-    set(vcpkg_dlls "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}$<$<CONFIG:Debug>:/debug>/bin")
+# The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and those of the
+# other libraries (vcpkg's with its toolchain file, else where CMake found libcurl).
+set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}")
+if(MINGW)
+    foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                        OUTPUT_VARIABLE runtime_file OUTPUT_STRIP_TRAILING_WHITESPACE)
+        cmake_path(GET runtime_file PARENT_PATH runtime_dir)
+        list(APPEND dll_dirs "${runtime_dir}")
+    endforeach()
 endif()
-set(TARVELIN_WINDOWS_DLL_DIRS "${vcpkg_dlls}" CACHE STRING
-    "Folders holding the DLLs of the libraries that Qt does not bring")
+if(DEFINED VCPKG_INSTALLED_DIR)
+    list(APPEND dll_dirs "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
+else()
+    get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB_RELEASE)
+    if(NOT curl_import)
+        get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB)
+    endif()
+    cmake_path(GET curl_import PARENT_PATH curl_lib)
+    list(APPEND dll_dirs "${curl_lib}/../bin")
+endif()
+set(TARVELIN_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE STRING
+    "Folders holding the DLLs the programs load, Qt's and the compiler's among them")
 
+# Which DLLs are Windows' own, for a cross build that has no Windows folder to find them in:
+# those that Wine carries as its builtins.
+set(system_dll_list "")
+if(CMAKE_CROSSCOMPILING)
+    find_path(TARVELIN_WINE_DLL_DIR kernel32.dll
+              PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
+              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(system_dll_list "${TARVELIN_WINE_DLL_DIR}")
+endif()
+
+set(binaries $<TARGET_FILE_NAME:tarvelin>)
+if(TARGET tarvelin-read)
+    list(APPEND binaries $<TARGET_FILE_NAME:tarvelin-read>)
+endif()
 # CPack's Windows generators install into their staging folder through the prefix, not DESTDIR.
 install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
     tarvelin_copy_dlls(FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
         DLL_DIRS [[${TARVELIN_WINDOWS_DLL_DIRS}]]
-        EXECUTABLES $<TARGET_FILE_NAME:tarvelin> $<TARGET_FILE_NAME:tarvelin-read>
-        MODULES $<TARGET_FILE_NAME:tarvelin-browser> $<TARGET_FILE_NAME:tarvelin-mail>)
-    tarvelin_deploy_qt(FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
-        WINDEPLOYQT [[${TARVELIN_WINDEPLOYQT}]]
-        BINARIES $<TARGET_FILE_NAME:tarvelin> $<TARGET_FILE_NAME:tarvelin-read>
-                 $<TARGET_FILE_NAME:tarvelin-browser>)
-")
+        SYSTEM_DLL_DIR [[${system_dll_list}]]
+        OBJDUMP [[${CMAKE_OBJDUMP}]]
+        STRIP [[${CMAKE_STRIP}]]
+        EXECUTABLES ${binaries}
+        MODULES $<TARGET_FILE_NAME:tarvelin-browser> $<TARGET_FILE_NAME:tarvelin-mail>
+                platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+" COMPONENT wizard)
 
-# The Russian texts of Qt's dialogs and buttons, where the program looks for them first, and
-# Chromium's Russian locale beside the en-US one windeployqt always brings.
-set(qt_translations "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS}")
-install(FILES "${qt_translations}/qtbase_ru.qm"
+# The Russian texts of Qt's dialogs and buttons, where the program looks for them first; the
+# same file on every system (Debian's qt6-translations-l10n for a cross build).
+find_file(TARVELIN_QTBASE_RU qtbase_ru.qm
+          PATHS "${qt_root}/${QT6_INSTALL_TRANSLATIONS}" /usr/share/qt6/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+install(FILES "${TARVELIN_QTBASE_RU}"
         DESTINATION ${TARVELIN_INSTALL_DATADIR}/translations COMPONENT wizard)
-install(FILES "${qt_translations}/qtwebengine_locales/ru.pak"
-        DESTINATION ${TARVELIN_INSTALL_DATADIR}/translations/qtwebengine_locales COMPONENT wizard)
 
-# The compiler's runtime DLLs beside the programs, so that neither the zip nor the installer
-# needs Microsoft's redistributable installed (Windows 10 brings the universal CRT itself).
-set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-include(InstallRequiredSystemLibraries)
+if(MSVC)
+    # The compiler's runtime DLLs beside the programs, so that neither the zip nor the
+    # installer needs Microsoft's redistributable (Windows 10 brings the universal CRT).
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT wizard)
+    include(InstallRequiredSystemLibraries)
+endif()
 
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Tarvelin)
@@ -52,11 +88,16 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Registration wizard of the VELMORA Battlefield 2 community")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://velmora.example/)
 set(CPACK_PACKAGE_FILE_NAME Tarvelin-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
+set(CPACK_STRIP_FILES ON)
 # One package of the whole folder: the wizard and the reader share its libraries.
 set(CPACK_MONOLITHIC_INSTALL ON)
 
-# Program Files\Tarvelin with the Start-menu entry "Tarvelin". The registry key carries no
-# version, so that the next version's installer finds this one and removes it first.
+# Program Files\Tarvelin, offered for change, with the Start-menu entry "Tarvelin" and an
+# uninstaller. The registry key carries no version, so that the next version's installer finds
+# this one and removes it first. The 64-bit installer stub: a 64-bit program goes into the
+# 64-bit Program Files, and Debian's Wine runs 64-bit programs only.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarvelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarvelin)
