@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""Compiles every source of the wizard and the reader for Windows, syntax only.
+"""Compiles the reader's sources for Windows, syntax only.
 
-No Qt, GMime or libcurl for Windows exists on these machines, so the sources that need them
-cannot be built for Windows here. Their headers are the same on both systems, though: each
-source is compiled with MinGW-w64 as the Linux build compiles it (its flags come from that
-build's compile_commands.json), against those headers, with the Windows build's settings and
-warnings as errors. A source that stops compiling for Windows fails this check.
+The wizard is built for Windows for real (scripts/build-windows.sh); the reader is not, since the
+Windows SDK has no GMime. The headers of its libraries are the same on both systems, though:
+each source is compiled with MinGW-w64 as the Linux build compiles it (its flags come from that
+build's compile_commands.json), against those headers and Linux Qt's configuration, with the
+Windows build's settings and warnings as errors. A source that stops compiling for Windows fails
+this check.
 
 Usage: check_windows_sources.py BUILD_DIR
 """
@@ -18,38 +19,27 @@ import re
 import shlex
 import subprocess
 import sys
-import tempfile
 
 COMPILER = "x86_64-w64-mingw32-g++-posix"
-# The folders whose sources make the wizard and the reader; the Linux backend of sysinfo is
-# not built for Windows (its Windows one is, fully, by scripts/test-windows.sh).
-FOLDERS = ("app", "wizard", "application", "sysinfo", "tools")
-SKIPPED = ("/posix/",)
+# The reader's own folder; the parts it shares with the wizard are built for Windows for real.
+FOLDERS = ("tools",)
+SKIPPED = ()
 # The values CMake gives these on Windows: everything beside the program, no system settings.
 WINDOWS_DEFINES = {
     "TARVELIN_MODULEDIR_FROM_BIN": '""',
     "TARVELIN_DATADIR_FROM_BIN": '""',
     "TARVELIN_SYSTEM_SETTINGS": '""',
 }
-# Linux's own header folders: only the libraries' headers may come from them, through the
-# folder of links made below.
+# Linux's own header folders, which a Windows build never sees.
 LINUX_ONLY = re.compile(r"^/usr/(include/(libmount|blkid)|lib/x86_64-linux-gnu/qt6/mkspecs)")
 # Headers that Windows builds of the libraries bring and no package here has.
 STAND_INS = pathlib.Path(__file__).resolve().parent / "windows-headers"
-LIBRARY_HEADERS = {
-    "curl": "/usr/include/x86_64-linux-gnu/curl",
-    "jpeglib.h": "/usr/include/jpeglib.h",
-    "jmorecfg.h": "/usr/include/jmorecfg.h",
-    "jerror.h": "/usr/include/jerror.h",
-    "jconfig.h": "/usr/include/x86_64-linux-gnu/jconfig.h",
-}
 
 
-def windows_arguments(command, headers):
+def windows_arguments(command):
     """The Linux build's arguments for one source, turned into a Windows syntax check."""
     words = shlex.split(command)[1:]
-    arguments = [COMPILER, "-fsyntax-only", "-isystem", headers,
-                 "-isystem", str(STAND_INS),
+    arguments = [COMPILER, "-fsyntax-only", "-isystem", str(STAND_INS),
                  "-isystem", "/usr/lib/x86_64-linux-gnu/qt6/mkspecs/win32-g++"]
     skip_next = False
     for i, word in enumerate(words):
@@ -88,20 +78,17 @@ def main():
         print("check_windows_sources: no sources in the compile database", file=sys.stderr)
         return 1
     failed = []
-    with tempfile.TemporaryDirectory() as headers:
-        for name, target in LIBRARY_HEADERS.items():
-            (pathlib.Path(headers) / name).symlink_to(target)
 
-        def check(source):
-            relative, command, directory = source
-            return relative, subprocess.run(windows_arguments(command, headers), cwd=directory,
-                                            capture_output=True, text=True)
+    def check(source):
+        relative, command, directory = source
+        return relative, subprocess.run(windows_arguments(command), cwd=directory,
+                                        capture_output=True, text=True)
 
-        with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
-            for relative, result in pool.map(check, sorted(sources)):
-                if result.returncode != 0:
-                    failed.append(relative)
-                    print(f"== {relative}\n{result.stderr}", file=sys.stderr)
+    with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+        for relative, result in pool.map(check, sorted(sources)):
+            if result.returncode != 0:
+                failed.append(relative)
+                print(f"== {relative}\n{result.stderr}", file=sys.stderr)
     print(f"{len(sources) - len(failed)} of {len(sources)} sources compile for Windows")
     return 1 if failed else 0
 

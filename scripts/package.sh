@@ -12,9 +12,10 @@ scripts/install-deps.sh
 TARVELIN_BUILD_TARGETS="tarvelin tarvelin-browser tarvelin-mail tarvelin_documents tarvelin-read \
     tarvelin_packaging" scripts/build.sh
 
-# CPack stages the packages in the build tree; dist/ gets only the .deb files.
-rm -rf "$build/cpack" dist
+# CPack stages the packages in the build tree; dist/ gets only the .deb files, beside the
+# Windows packages that scripts/package-windows.sh writes there.
+rm -rf "$build/cpack" dist/*.deb
 cpack --config "$build/CPackConfig.cmake" -B "$build/cpack"
-mkdir dist
+mkdir -p dist
 mv "$build"/cpack/*.deb dist/
 ls -l dist/

@@ -35,9 +35,9 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 asan="$common:check_initialization_order=1:detect_stack_use_after_return=1"
 
 cd "$build"
-# The Windows tests run under Wine; the packages and the installed program they hold are the
+# The Windows program runs under Wine; the packages and the installed program they hold are the
 # tests of what ships, which a sanitized build does not.
-skipped='^(windows_tests_under_wine|packages|test_installed)$'
+skipped='^(test_wine|packages|test_installed)$'
 status=0
 run() {
     ASAN_OPTIONS="$asan:$1" xvfb-run -a -s "-screen 0 1280x1024x24" \

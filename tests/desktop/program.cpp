@@ -6,8 +6,12 @@
 namespace tarvelin {
 
 Program::Program(const QStringList& environment)
-    : Program(ProgramStart{
-          .executable = {}, .workingDir = {}, .environment = environment, .user = {}, .home = {}})
+    : Program(ProgramStart{.executable = {},
+                           .arguments = {},
+                           .workingDir = {},
+                           .environment = environment,
+                           .user = {},
+                           .home = {}})
 {}
 
 Program::Program(const ProgramStart& start)
@@ -25,7 +29,7 @@ Program::Program(const ProgramStart& start)
             environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
         }
         process_.setProcessEnvironment(environment);
-        process_.start(executable, {});
+        process_.start(executable, start.arguments);
     } else {
         const QStringList login = {
             QStringLiteral("HOME=") + start.home,
@@ -42,7 +46,7 @@ Program::Program(const ProgramStart& start)
                                    QStringLiteral("--regid=") + start.user,
                                    QStringLiteral("--init-groups"), QStringLiteral("--"),
                                    QStringLiteral("env"), QStringLiteral("-i")}
-                           << login << variables << executable);
+                           << login << variables << executable << start.arguments);
     }
     process_.waitForStarted();
 }

@@ -11,6 +11,7 @@ namespace tarvelin {
 struct ProgramStart
 {
     QString executable;
+    QStringList arguments;
     QString workingDir;
     QStringList environment; // NAME=value, added to the test's own
     // Another user to run as (the test runs as root then): the program gets only a login's

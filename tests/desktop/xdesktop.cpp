@@ -229,6 +229,14 @@ QStringList XDesktop::netWmState(std::uint32_t window)
     return names;
 }
 
+QList<std::uint32_t> XDesktop::frameExtents(std::uint32_t window)
+{
+    const QByteArray extents = property(window, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    QList<std::uint32_t> widths(extents.size() / 4);
+    std::memcpy(widths.data(), extents.constData(), widths.size() * sizeof(std::uint32_t));
+    return widths;
+}
+
 QSize XDesktop::iconSize(std::uint32_t window)
 {
     // _NET_WM_ICON: width, height, then the pixels of each icon in turn.
@@ -337,6 +345,17 @@ bool XDesktop::pressKey(const char* key)
 bool XDesktop::type(const QString& text)
 {
     return RunTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+bool XDesktop::paste(const QString& text)
+{
+    // xclip stays behind as the clipboard's owner until the next text takes its place.
+    QProcess clipboard;
+    clipboard.start(QStringLiteral("xclip"), {QStringLiteral("-selection"),
+                                              QStringLiteral("clipboard"), QStringLiteral("-i")});
+    clipboard.write(text.toUtf8());
+    clipboard.closeWriteChannel();
+    return clipboard.waitForFinished(10000) && clipboard.exitCode() == 0 && pressKey("ctrl+v");
 }
 
 } // namespace tarvelin

@@ -59,6 +59,9 @@ public:
     QRect geometry(std::uint32_t window);
     // The screen less what the window manager keeps for panels (_NET_WORKAREA).
     QRect workArea();
+    // The widths of the frame the window manager draws around a window, left, right, top and
+    // bottom (_NET_FRAME_EXTENTS; empty when it has not said).
+    QList<std::uint32_t> frameExtents(std::uint32_t window);
     // The size of the first icon a window offers the window manager (empty when none).
     QSize iconSize(std::uint32_t window);
 
@@ -73,6 +76,9 @@ public:
     static bool activate(std::uint32_t window);
     static bool pressKey(const char* key);
     static bool type(const QString& text);
+    // Puts `text` on the clipboard and presses Ctrl+V: the way into a Wine window for letters
+    // of another keyboard layout, which typed keys would turn into others.
+    static bool paste(const QString& text);
 
 private:
     std::uint32_t atom(const char* name);

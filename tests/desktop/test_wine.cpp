@@ -1,0 +1,422 @@
+// The players' Windows program as they meet it, under Wine: the portable zip unpacked into a
+// folder with a Cyrillic name and walked through by real input under openbox, from the welcome
+// page to the mail; the window at 144 DPI on a 1920 x 1080 screen; the installer installed,
+// started and uninstalled silently. The packages come from scripts/package-windows.sh; without
+// them the test says it is skipped.
+#include "../delivery/smtppeer.h"
+#include "program.h"
+#include "xdesktop.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvelin;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tarvelin");
+constexpr QSize kWindowSize(1010, 743);
+const char* const kKeyText = "11 -2 33 -44 55 -66 77 -88";
+constexpr int kReadingTimeMs = 200000;
+// "Далее", on every page that has it; the greyed picture stands there while the rules are read.
+constexpr QPoint kNext(938, 713);
+constexpr QRect kNextPicture(872, 696, 130, 41);
+
+// A Windows path of this machine's file, as Wine maps the Unix root to Z:.
+QString WindowsPath(const QString& path)
+{
+    return QStringLiteral("Z:") + QDir::toNativeSeparators(path).replace(u'/', u'\\');
+}
+
+// Runs a program to its end; whether it succeeded. Without `output`, a failure is reported with
+// what the program printed.
+bool Run(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+         QString* output = nullptr)
+{
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment) {
+        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    }
+    process.setProcessEnvironment(variables);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool finished = process.waitForFinished(180000);
+    const QString text = QString::fromUtf8(process.readAll());
+    if (output != nullptr) {
+        *output = text;
+    }
+    const bool succeeded =
+        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!succeeded && output == nullptr) {
+        qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
+                 qPrintable(text));
+    }
+    return succeeded;
+}
+
+// A Wine prefix of the test's own, made without a display so that Wine shows no window.
+class WinePrefix
+{
+public:
+    explicit WinePrefix(const QString& path) : path_(path) {}
+    ~WinePrefix()
+    {
+        QString ignored;
+        Run(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(), &ignored);
+    }
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    bool create() { return wine({QStringLiteral("wineboot"), QStringLiteral("-i")}); }
+    // Runs a program of the prefix without a display, and waits until every process of the
+    // prefix has ended (an uninstaller goes on in a copy of itself): a program started while
+    // those still run would join their desktop, which has no display either.
+    bool wine(const QStringList& arguments, QString* output = nullptr)
+    {
+        const bool succeeded = Run(QStringLiteral(TARVELIN_WINE_SCRIPT),
+                                   QStringList{QStringLiteral("--prefix"), path_} << arguments,
+                                   {QStringLiteral("DISPLAY=")}, output);
+        return Run(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment()) &&
+               succeeded;
+    }
+    QString driveC(const QString& path) const { return path_ + QStringLiteral("/drive_c/") + path; }
+    // The program started as the player starts it, with the probe on.
+    std::unique_ptr<Program> start(const QString& executable, const QString& workingDir,
+                                   const QStringList& environment)
+    {
+        return std::make_unique<Program>(
+            ProgramStart{.executable = QStringLiteral(TARVELIN_WINE_SCRIPT),
+                         .arguments = {QStringLiteral("--prefix"), path_, executable},
+                         .workingDir = workingDir,
+                         .environment = environment,
+                         .user = {},
+                         .home = {}});
+    }
+
+private:
+    QStringList environment() const { return {QStringLiteral("WINEPREFIX=") + path_}; }
+
+    QString path_;
+};
+
+// Whether two pictures differ in any pixel.
+bool Differ(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_RGB32) != b.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+class WineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QString dist = qEnvironmentVariable("TARVELIN_WINDOWS_PACKAGES");
+        zip_ = dist + QStringLiteral(".zip");
+        installer_ = dist + QStringLiteral(".exe");
+        if (!QFile::exists(zip_) || !QFile::exists(installer_)) {
+            QSKIP(qPrintable(QStringLiteral("no Windows packages at %1.{zip,exe}: "
+                                            "scripts/package-windows.sh makes them")
+                                 .arg(dist)));
+        }
+        QVERIFY2(desktop_.error().isEmpty(), qPrintable(desktop_.error()));
+        QVERIFY(scratch_.isValid());
+        QVERIFY2(peer_.port() != 0, qPrintable(peer_.startError()));
+    }
+
+    void playerWalksTheWholeRoadUnderWine()
+    {
+        // A player's folders often carry Cyrillic names: the program's and the settings'.
+        const QString programDir = unpacked(QStringLiteral("Игрок/Загрузки"));
+        QVERIFY2(QFile::exists(programDir + QStringLiteral("/tarvelin.exe")),
+                 qPrintable(programDir));
+        const QString settings = writeSettings(QStringLiteral("Настройки игрока"));
+
+        WinePrefix prefix(scratch_.filePath(QStringLiteral("road-prefix")));
+        QVERIFY(prefix.create());
+        std::unique_ptr<Program> program =
+            prefix.start(programDir + QStringLiteral("/tarvelin.exe"), scratch_.path(),
+                         {QStringLiteral("TARVELIN_CONFIG=") + WindowsPath(settings)});
+        QVERIFY2(program->waitForReport("welcome-painted", 60000), qPrintable(program->output()));
+        const std::uint32_t window = desktop_.findWindow(program->pid(), kTitle, 20000);
+        QVERIFY2(window != 0, "no window named Tarvelin");
+
+        // Frameless, at its size, with its caption.
+        QVERIFY(XDesktop::waitFor([&] { return desktop_.isViewable(window); }, 10000));
+        QCOMPARE(desktop_.geometry(window).size(), kWindowSize);
+        QCOMPARE(desktop_.frameExtents(window), (QList<std::uint32_t>{0, 0, 0, 0}));
+        QCOMPARE(desktop_.windowName(window), kTitle);
+        origin_ = desktop_.rootPosition(window);
+        keepScreenshot(QStringLiteral("1-welcome"));
+
+        // The rules: the countdown runs, and "Далее" stays grey and does nothing.
+        QVERIFY(program->waitForReport("warm-done", 30000));
+        click({930, 713}); // Начать!
+        QVERIFY2(program->waitForValue("countdown", 175, 15000), qPrintable(program->output()));
+        const QRect page(origin_, QSize(kWindowSize.width(), kNextPicture.top()));
+        const QImage rules = desktop_.grab(page);
+        const QImage greyNext = desktop_.grab(kNextPicture.translated(origin_));
+        click(kNext);
+        QTest::qWait(1000);
+        QVERIFY2(!Differ(desktop_.grab(page), rules), "a grey Далее left the rules page");
+        keepScreenshot(QStringLiteral("2-rules"));
+        QVERIFY2(program->waitForValue("countdown", 0, kReadingTimeMs),
+                 qPrintable(program->output()));
+        QVERIFY(XDesktop::waitFor(
+            [&] { return Differ(desktop_.grab(kNextPicture.translated(origin_)), greyNext); },
+            5000));
+
+        // The questionnaire, the name and the city in Cyrillic.
+        click(kNext);
+        type({330, 130}, QStringLiteral("Sniper"));
+        type({330, 186}, QStringLiteral("43215"));
+        paste({748, 130}, QStringLiteral("Иван Петров"));
+        paste({748, 210}, QStringLiteral("Москва"));
+        click({590, 170}); // the birth date's year, twenty years back
+        for (int year = 0; year < 20; ++year) {
+            QVERIFY(XDesktop::pressKey("Down"));
+        }
+        keepScreenshot(QStringLiteral("3-questionnaire"));
+        click(kNext);
+
+        // The test, every answer right.
+        click({504, 592}); // Начать тест!
+        const QPoint answers[] = {{292, 480}, {292, 584}, {716, 480}, {716, 584}};
+        for (const QChar answer : QStringLiteral("BCCDAABCABCBBADDACCC")) {
+            click(answers[answer.unicode() - u'A']);
+        }
+        keepScreenshot(QStringLiteral("4-test"));
+        click(kNext);
+
+        // The finish page writes the file beside the program; the reader gets back what was
+        // typed and scored.
+        const QString file = programDir + QStringLiteral("/43215.bf2");
+        QVERIFY2(XDesktop::waitFor([&] { return QFile::exists(file); }, 10000), qPrintable(file));
+        QTest::qWait(500);
+        keepScreenshot(QStringLiteral("5-finish"));
+        QString text;
+        QVERIFY(Run(qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read"),
+                    {QStringLiteral("--key"), QString::fromLatin1(kKeyText), file}, {}, &text));
+        for (const QString& line :
+             {QStringLiteral("Nick=Sniper"), QStringLiteral("PID=43215"),
+              QStringLiteral("Name=Иван Петров"), QStringLiteral("City=Москва"),
+              QStringLiteral("AgeYears=20"), QStringLiteral("UserScore=200")}) {
+            QVERIFY2(text.contains(u'\n' + line + u'\n'), qPrintable(line + u'\n' + text));
+        }
+
+        // Send: exactly one message, the file its attachment byte for byte.
+        click({752, 646}); // Отправить через Internet
+        QVERIFY(XDesktop::waitFor([&] { return !peer_.storedMessages().isEmpty(); }, 30000));
+        QTest::qWait(1000);
+        QCOMPARE(peer_.storedMessages().size(), 1);
+        const QJsonArray parts =
+            SmtpPeer::Summarize(peer_.storedMessages().constFirst())[QStringLiteral("parts")]
+                .toArray();
+        QFile sent(file);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        QCOMPARE(
+            QByteArray::fromBase64(
+                parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
+            sent.readAll());
+        QVERIFY(XDesktop::pressKey("Return")); // the notice
+        QTest::qWait(500);
+
+        // Alt+F4 deletes the file and ends the program.
+        QVERIFY(XDesktop::activate(window));
+        QVERIFY(XDesktop::pressKey("alt+F4"));
+        QVERIFY(program->process().waitForFinished(15000));
+        QVERIFY2(!QFile::exists(file), qPrintable(file));
+    }
+
+    void windowFitsAt144DpiOnAFullHdScreen()
+    {
+        // A screen of its own, at 144 DPI (150 %): the window at that scale would be 1515 x
+        // 1115, taller than the screen.
+        QProcess screen;
+        screen.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(screen.waitForReadyRead(20000));
+        const QString display = u':' + QString::fromLatin1(screen.readLine()).trimmed();
+        const QByteArray testDisplay = qgetenv("DISPLAY");
+        qputenv("DISPLAY", display.toLatin1());
+        {
+            XDesktop fullHd;
+            qputenv("DISPLAY", testDisplay);
+            QVERIFY2(fullHd.error().isEmpty(), qPrintable(fullHd.error()));
+
+            WinePrefix prefix(scratch_.filePath(QStringLiteral("dpi-prefix")));
+            QVERIFY(prefix.create());
+            QVERIFY(prefix.wine(
+                {QStringLiteral("reg"), QStringLiteral("add"),
+                 QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
+                 QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
+                 QStringLiteral("/d"), QStringLiteral("144"), QStringLiteral("/f")}));
+            std::unique_ptr<Program> program =
+                prefix.start(unpacked(QStringLiteral("dpi")) + QStringLiteral("/tarvelin.exe"),
+                             scratch_.path(), {QStringLiteral("DISPLAY=") + display});
+            QVERIFY2(program->waitForReport("welcome-painted", 60000),
+                     qPrintable(program->output()));
+            const std::uint32_t window = fullHd.findWindow(program->pid(), kTitle, 20000);
+            QVERIFY(window != 0);
+            QVERIFY(XDesktop::waitFor([&] { return fullHd.isViewable(window); }, 10000));
+            const QRect placed = fullHd.geometry(window);
+            const QRect area = fullHd.workArea();
+            if (!qEnvironmentVariableIsEmpty("TARVELIN_SCREENSHOT_DIR")) {
+                fullHd.grab(QRect(0, 0, 1920, 1080))
+                    .save(qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR") +
+                          QStringLiteral("/wine-144dpi-1920x1080.png"));
+            }
+            QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(placed.x())
+                                                           .arg(placed.y())
+                                                           .arg(placed.width())
+                                                           .arg(placed.height())));
+            // Larger than at 96 DPI, in the window's own proportions.
+            QVERIFY(placed.width() > kWindowSize.width());
+            QVERIFY(qAbs(placed.width() * kWindowSize.height() -
+                         placed.height() * kWindowSize.width()) <= 2 * kWindowSize.width());
+            program->process().kill();
+        }
+        screen.terminate();
+        screen.waitForFinished(5000);
+    }
+
+    void installerInstallsStartsAndUninstalls()
+    {
+        WinePrefix prefix(scratch_.filePath(QStringLiteral("installer-prefix")));
+        QVERIFY(prefix.create());
+        QVERIFY(prefix.wine({installer_, QStringLiteral("/S")}));
+
+        const QString installed = prefix.driveC(QStringLiteral("Program Files/Tarvelin"));
+        const QString menuEntry = prefix.driveC(
+            QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvelin/"
+                           "Tarvelin.lnk"));
+        QVERIFY2(QFile::exists(installed + QStringLiteral("/tarvelin.exe")), qPrintable(installed));
+        QVERIFY2(QFile::exists(menuEntry), qPrintable(menuEntry));
+        QVERIFY(uninstallerRegistered(prefix));
+        // The installed folder holds what the zip holds: the one portable folder.
+        QCOMPARE(filesBelow(installed).filter(QRegularExpression(QStringLiteral("^(?!Uninstall)"))),
+                 filesBelow(unpacked(QStringLiteral("zip-contents"))));
+
+        std::unique_ptr<Program> program =
+            prefix.start(installed + QStringLiteral("/tarvelin.exe"), scratch_.path(), {});
+        QVERIFY2(program->waitForReport("welcome-painted", 60000), qPrintable(program->output()));
+        const std::uint32_t window = desktop_.findWindow(program->pid(), kTitle, 20000);
+        QVERIFY(window != 0);
+        QVERIFY(XDesktop::activate(window));
+        QVERIFY(XDesktop::pressKey("alt+F4"));
+        QVERIFY(program->process().waitForFinished(15000));
+
+        // The player's own folder stays when the program goes.
+        const QString playerFile =
+            prefix.driveC(QStringLiteral("users/%1/AppData/Local/Tarvelin/43215.bf2")
+                              .arg(qEnvironmentVariable("USER", QStringLiteral("root"))));
+        QVERIFY(QDir().mkpath(QFileInfo(playerFile).path()));
+        QFile player(playerFile);
+        QVERIFY(player.open(QIODevice::WriteOnly));
+        player.close();
+        QVERIFY(prefix.wine(
+            {QStringLiteral("C:\\Program Files\\Tarvelin\\Uninstall.exe"), QStringLiteral("/S")}));
+        QVERIFY2(!QFileInfo::exists(installed), qPrintable(filesBelow(installed).join(u' ')));
+        QVERIFY(!QFile::exists(menuEntry));
+        QVERIFY(!uninstallerRegistered(prefix));
+        QVERIFY(QFile::exists(playerFile));
+    }
+
+private:
+    // Writes the test's settings, the local mail server and a key of its own, into `folder`.
+    QString writeSettings(const QString& folder)
+    {
+        const QString dir = scratch_.filePath(folder);
+        QDir().mkpath(dir);
+        QFile settings(dir + QStringLiteral("/tarvelin.ini"));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(QStringLiteral("[Mail]\nHost=127.0.0.1\nPort=%1\nConnectTimeoutMs=5000\n"
+                                      "[ApplicationFile]\nKey=%2\n")
+                           .arg(peer_.port())
+                           .arg(QString::fromLatin1(kKeyText))
+                           .toUtf8());
+        return settings.fileName();
+    }
+
+    // The zip unpacked into the scratch folder `name`; the folder of its programs.
+    QString unpacked(const QString& name)
+    {
+        const QString folder = scratch_.filePath(name);
+        if (!QFileInfo::exists(folder) && QDir().mkpath(folder)) {
+            Run(QStringLiteral("unzip"),
+                {QStringLiteral("-q"), zip_, QStringLiteral("-d"), folder});
+        }
+        return folder + u'/' + QFileInfo(zip_).completeBaseName();
+    }
+
+    static QStringList filesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files << QDir(folder).relativeFilePath(it.next());
+        }
+        files.sort();
+        return files;
+    }
+
+    static bool uninstallerRegistered(WinePrefix& prefix)
+    {
+        QString answer;
+        return prefix.wine(
+            {QStringLiteral("reg"), QStringLiteral("query"),
+             QStringLiteral(
+                 "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvelin")},
+            &answer);
+    }
+
+    void click(QPoint point)
+    {
+        QVERIFY(XDesktop::click(origin_ + point));
+        QTest::qWait(300);
+    }
+
+    void type(QPoint field, const QString& text)
+    {
+        click(field);
+        QVERIFY(XDesktop::type(text));
+    }
+
+    void paste(QPoint field, const QString& text)
+    {
+        click(field);
+        QVERIFY(XDesktop::paste(text));
+        QTest::qWait(300);
+    }
+
+    // Screenshots for a person to look at, when TARVELIN_SCREENSHOT_DIR names a folder.
+    void keepScreenshot(const QString& name)
+    {
+        const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            desktop_.grab(QRect(origin_, kWindowSize))
+                .save(folder + QStringLiteral("/wine-") + name + QStringLiteral(".png"));
+        }
+    }
+
+    XDesktop desktop_;
+    QTemporaryDir scratch_;
+    SmtpPeer peer_{QStringList{}};
+    QString zip_;
+    QString installer_;
+    QPoint origin_;
+};
+
+QTEST_GUILESS_MAIN(WineTest)
+#include "test_wine.moc"
