@@ -14,7 +14,9 @@ packages=(
     clang-format
     # the fuzzers: clang, libFuzzer and clang's sanitizer runtimes
     clang libclang-rt-14-dev
-    g++-mingw-w64-x86-64 wine64
+    # the Windows program: MinGW-w64 (its -posix compilers and runtime DLLs), Wine to run it and
+    # its tests, NSIS for its installer; unzip and xclip for its walk under Wine
+    g++-mingw-w64-x86-64 mingw-w64-x86-64-dev wine64 nsis unzip xclip
     # the Debian packages (dpkg-shlibdeps, file) and their checks
     dpkg-dev file lintian desktop-file-utils appstream man-db
 )
