@@ -2,13 +2,21 @@
 # Prints the folder of the unpacked Windows SDK (Qt base, libcurl and libjpeg-turbo built for
 # x86_64-w64-mingw32), unpacking it first when needed. The archive comes from
 # TARVELIN_WINDOWS_SDK (the .tar.xz or the folder holding it), else from ../shared/windows-sdk/
-# beside the checkout. Exits 3 with a message on standard error when neither has it.
+# beside the checkout, or beside the local checkout it was cloned from. Exits 3 with a message on
+# standard error when none has it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name=windows-sdk-6.4.2
 
+# A clone of a local checkout (as CI makes) finds the archive beside its origin.
+origin="$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)"
+beside_origin=""
+if [ -n "$origin" ] && [ -d "$origin" ]; then
+    beside_origin="$origin/../shared/windows-sdk"
+fi
+
 archive=""
-for candidate in "${TARVELIN_WINDOWS_SDK:-}" "$root/../shared/windows-sdk"; do
+for candidate in "${TARVELIN_WINDOWS_SDK:-}" "$root/../shared/windows-sdk" "$beside_origin"; do
     if [ -z "$candidate" ]; then
         continue
     fi
