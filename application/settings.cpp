@@ -44,12 +44,16 @@ using Expected = SettingsProblem::Expected;
 }
 
 // A value in double quotes is taken literally up to its closing quote, after which only a
-// comment may follow; otherwise a ';' after a blank starts a comment.
+// comment may follow; otherwise a ';' after a blank starts a comment. A quote left open is
+// refused rather than kept as part of the value, which would be a password nobody typed.
 std::string SettingValue(std::string_view raw, const std::string& name)
 {
     const std::string_view value = TrimBlanks(raw);
     const std::size_t closing = value.find('"', 1);
-    if (value.starts_with('"') && closing != std::string_view::npos) {
+    if (value.starts_with('"') && closing == std::string_view::npos) {
+        Wrong(Kind::UnclosedQuote, name);
+    }
+    if (value.starts_with('"')) {
         const std::string_view rest = TrimBlanks(value.substr(closing + 1));
         if (!rest.empty() && rest.front() != ';') {
             Invalid(name, Expected::QuotedValue, std::string(value));
@@ -308,6 +312,8 @@ std::string DescribeInEnglish(const SettingsProblem& problem)
     case Kind::InvalidValue:
         return where + setting + " is invalid: expected " + ExpectedText(problem, false) +
                ", found \"" + problem.found + "\".";
+    case Kind::UnclosedQuote:
+        return where + setting + " has no closing quote.";
     case Kind::UnreadableFile:
         return "The settings file " + problem.file + " cannot be read.";
     case Kind::MissingNamedFile:
@@ -339,6 +345,8 @@ std::string DescribeInRussian(const SettingsProblem& problem)
     case Kind::InvalidValue:
         return where + setting + " задана неверно: ожидается " + ExpectedText(problem, true) +
                ", указано «" + problem.found + "».";
+    case Kind::UnclosedQuote:
+        return where + "в значении настройки " + problem.subject + " нет закрывающей кавычки.";
     case Kind::UnreadableFile:
         return "Файл настроек " + problem.file + " не удаётся прочитать.";
     case Kind::MissingNamedFile:

@@ -44,6 +44,7 @@ struct SettingsProblem
         UnclosedSection,  // `subject` is the header line as written
         RepeatedSection,  // `subject` is "[Section]"
         InvalidValue,     // `expected`, `low`, `high` and `found` say why
+        UnclosedQuote,    // a value that opens a double quote; `found` stays empty
         UnreadableFile,   // `file` names it
         MissingNamedFile, // the file TARVELIN_CONFIG names; `file` names it
     };
@@ -82,8 +83,8 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName);
 
 // Reads settings from INI text (UTF-8, a byte-order mark and indented lines allowed). Missing
 // sections and keys keep their defaults. Throws SettingsError naming the line and the setting for
-// a line that is no comment, section or known setting, a repeated section or setting, or an
-// invalid value.
+// a line that is no comment, section or known setting, a repeated section or setting, a quote
+// left open, or an invalid value.
 Settings ParseSettings(const std::string& iniText);
 
 // The system-wide settings file of an installed program (/etc/tarvelin/tarvelin.ini); empty

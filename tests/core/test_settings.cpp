@@ -109,6 +109,8 @@ private slots:
             << QByteArray("[Mail]\nPort=25\n[ApplicationFile]\n [Mail]\n") << 4 << "[Mail]";
         QTest::newRow("section header not closed")
             << QByteArray("[Mail]\nPort=25\r\n[ApplicationFile\r\n") << 3 << "[ApplicationFile";
+        QTest::newRow("quote not closed")
+            << QByteArray("[Mail]\nPort=25\nPassword = \"s3cret\n") << 3 << "[Mail] Password";
     }
 
     void wrongLineNamesTheLineAndTheSetting()
@@ -136,8 +138,6 @@ private slots:
             << QByteArray("Password=\"a;b\";note") << QStringLiteral("a;b");
         QTest::newRow("blanks kept inside")
             << QByteArray("Password=\" a b \"  ") << QStringLiteral(" a b ");
-        QTest::newRow("unclosed quote taken as written")
-            << QByteArray("Password=\"abc") << QStringLiteral("\"abc");
     }
 
     void quotedValueEndsAtItsClosingQuote()
@@ -191,6 +191,12 @@ private slots:
             << QByteArray("[Mail\n")
             << "F: Line 1: The section header [Mail does not end with \"]\"."
             << "Файл настроек F, строка 1: заголовок раздела [Mail не заканчивается знаком «]».";
+        // The value is not shown: it may be the password.
+        QTest::newRow("quote not closed")
+            << QByteArray("[Mail]\nPassword = \"s3cret\n")
+            << "F: Line 2: The setting [Mail] Password has no closing quote."
+            << "Файл настроек F, строка 2: в значении настройки [Mail] Password нет закрывающей "
+               "кавычки.";
         QTest::newRow("key")
             << QByteArray("[ApplicationFile]\nKey=1 2\n")
             << "F: Line 2: The setting [ApplicationFile] Key is invalid: expected eight 32-bit "

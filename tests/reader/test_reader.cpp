@@ -694,6 +694,9 @@ private slots:
             << QByteArray("Line 2: The setting [Mail] Host is invalid: expected a host name or an "
                           "IP address without brackets or port (the port is [Mail] Port), found "
                           "\"\uFFFD]0;owned\uFFFD\".\n");
+        QTest::newRow("password with an unclosed quote")
+            << QByteArray("[Mail]\nPassword=\"s3cret\n") << QStringList{}
+            << QByteArray("Line 2: The setting [Mail] Password has no closing quote.\n");
         QTest::newRow("--key word out of range")
             << ConfigText(kConfiguredKey) << QStringList{"--key", "1 2 3 4 5 6 7 4294967296"}
             << QByteArray("The setting --key is invalid");
