@@ -85,9 +85,11 @@ const Kind* KindNamed(std::string_view word)
     return nullptr;
 }
 
+// What an entry and an application are matched by: the kind and the value in its one form, a
+// PID as its number.
 std::string Key(std::string_view kind, std::string_view value)
 {
-    return std::string(kind) + ' ' + std::string(value);
+    return std::string(kind) + ' ' + (kind == "PID" ? PidNumber(value) : std::string(value));
 }
 
 // Why a placeholder cannot stand in the list, or nothing for a real value.

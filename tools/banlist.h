@@ -16,7 +16,7 @@ struct BanEntry
 {
     std::string kind;   // "HWID", "MAC" or "PID"
     std::string value;  // as the wizard writes it: 32 lowercase hex digits, "00-1A-2B-3C-4D-5E",
-                        // digits
+                        // or the PID's digits as the list gives them
     std::string reason; // UTF-8 as written; may be empty
 };
 
@@ -41,7 +41,7 @@ public:
 
     // The entries an application matches, in list order: its PID, its MAC unless "Unknown", its
     // HWID unless that of a volume serial that could not be read. Letter case and the MAC's
-    // separators do not matter.
+    // separators do not matter; PIDs are compared as numbers, so leading zeros do not either.
     std::vector<const BanEntry*> Matches(const Identity& identity) const;
 
 private:

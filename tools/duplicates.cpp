@@ -14,26 +14,24 @@ namespace tarvelin {
 
 namespace {
 
+std::string AsWritten(std::string_view value)
+{
+    return std::string(value);
+}
+
 struct SharedKey
 {
     const char* name;
     std::string Identity::*value;
-    bool (*identifies)(const Identity&); // false for a placeholder many applications share
+    bool (*identifies)(const Identity&);         // false for a placeholder many applications share
+    std::string (*comparable)(std::string_view); // what two values are the same by
 };
 
 constexpr SharedKey kSharedKeys[] = {
-    {"HWID", &Identity::hwid,
-     [](const Identity& id) {
-         return IsKnownHwid(id.hwid, id.hddsn);
-     }},
-    {"MAC", &Identity::mac,
-     [](const Identity& id) {
-         return IsKnownMac(id.mac);
-     }},
-    {"PID", &Identity::pid,
-     [](const Identity& id) {
-         return !id.pid.empty();
-     }},
+    {"HWID", &Identity::hwid, [](const Identity& id) { return IsKnownHwid(id.hwid, id.hddsn); },
+     AsWritten},
+    {"MAC", &Identity::mac, [](const Identity& id) { return IsKnownMac(id.mac); }, AsWritten},
+    {"PID", &Identity::pid, [](const Identity& id) { return !id.pid.empty(); }, PidNumber},
 };
 
 // Disjoint sets of listings, joined whenever two share a key.
@@ -60,23 +58,23 @@ private:
     std::vector<std::size_t> parent_;
 };
 
+// What two or more members share, each as the first of them to hold it writes it.
 std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
                                       const std::vector<std::size_t>& members)
 {
     std::vector<std::string> shared;
     for (const SharedKey& key : kSharedKeys) {
-        std::vector<std::string_view> seen;
+        std::map<std::string, const std::string*> firstWritten; // by comparable value
         for (const std::size_t member : members) {
             const std::string& value = listings[member].identity.*key.value;
             if (!key.identifies(listings[member].identity)) {
                 continue;
             }
-            const std::string text = std::string(key.name) + " " + ReadableUtf8(value);
-            if (std::find(seen.begin(), seen.end(), value) != seen.end() &&
-                std::find(shared.begin(), shared.end(), text) == shared.end()) {
+            const auto [first, isNew] = firstWritten.emplace(key.comparable(value), &value);
+            const std::string text = std::string(key.name) + " " + ReadableUtf8(*first->second);
+            if (!isNew && std::find(shared.begin(), shared.end(), text) == shared.end()) {
                 shared.push_back(text);
             }
-            seen.push_back(value);
         }
     }
     return shared;
@@ -165,13 +163,13 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
 {
     Components components(listings.size());
     for (const SharedKey& key : kSharedKeys) {
-        std::unordered_map<std::string_view, std::size_t> first;
+        std::unordered_map<std::string, std::size_t> first;
         for (std::size_t i = 0; i < listings.size(); ++i) {
             const std::string& value = listings[i].identity.*key.value;
             if (!key.identifies(listings[i].identity)) {
                 continue;
             }
-            if (const auto [found, isNew] = first.emplace(value, i); !isNew) {
+            if (const auto [found, isNew] = first.emplace(key.comparable(value), i); !isNew) {
                 components.Join(found->second, i);
             }
         }

@@ -20,13 +20,14 @@ struct Listing
     std::vector<std::string> banned; // the ban list's entries it matches
 };
 
-// Applications that share an HWID, a MAC or a PID, directly or through each other; the
-// placeholders of a machine that gave no adapter or no volume serial (see identity.h) are shared
-// by none.
+// Applications that share an HWID, a MAC or a PID (as numbers: 043215 is 43215), directly or
+// through each other; the placeholders of a machine that gave no adapter or no volume serial (see
+// identity.h) are shared by none.
 struct DuplicateGroup
 {
     std::vector<std::size_t> members; // indices into the listings, newest first
-    std::vector<std::string> shared;  // "HWID <value>", "MAC <value>", "PID <value>" (UTF-8)
+    std::vector<std::string> shared;  // "HWID <value>", "MAC <value>", "PID <value>" (UTF-8), as
+                                      // the newest member holding it writes it
 };
 
 // Whether the application read `a`th, of time `timeA`, is newer than the one read `b`th: the later

@@ -5,6 +5,8 @@
 #include "sysinfo/fingerprint.h"
 #include "sysinfo/machineinfo.h"
 
+#include <algorithm>
+
 namespace tarvelin {
 
 namespace {
@@ -26,6 +28,14 @@ Identity IdentityOf(std::span<const IniEntry> entries)
     };
     return {value("Gamer", "PID"), value("System", "MAC"), value("System", "HWID"),
             value("System", "HDDSN")};
+}
+
+std::string PidNumber(std::string_view pid)
+{
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), IsAsciiDigit)) {
+        return std::string(pid);
+    }
+    return std::string(pid.substr(std::min(pid.find_first_not_of('0'), pid.size() - 1)));
 }
 
 bool IsKnownMac(std::string_view mac)

@@ -19,6 +19,11 @@ struct Identity
 
 Identity IdentityOf(std::span<const IniEntry> entries);
 
+// A PID as the number it is, for comparing: its digits without leading zeros ("0" for zeros
+// alone), so that "043215" is 43215; exact at any length. A PID that is not all digits (the
+// wizard writes none) stays as it is.
+std::string PidNumber(std::string_view pid);
+
 // Which of an application's machine values identify a machine. The wizard writes a placeholder
 // where the platform gave nothing, and every machine without that value shares the placeholder,
 // so it ties no two applications together and matches no ban.

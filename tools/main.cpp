@@ -67,10 +67,10 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
                       the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
                       listed is reported.
-  --duplicates        groups the applications that share an HWID, a MAC or a PID, and lists
-                      each group with its files or messages,
-                      newest first (by the message's Date, or the file's modification time);
-                      as CSV with --csv. Problems go to standard error, as --csv finds them.
+  --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
+                      as a number: 043215 is 43215), and lists each group with its files or
+                      messages, newest first (by the message's Date, or the file's
+                      modification time); as CSV with --csv. Problems go to standard error, as --csv finds them.
                       A MAC "Unknown" (no adapter found) and the HDDSN 00000000 of a volume
                       serial that could not be read, with its HWID, identify no machine.
   --html REPORT       writes one self-contained HTML page of the applications to REPORT, for
@@ -84,8 +84,10 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       joined by - or :) or "PID <digits>", then an optional reason; blank
                       lines and lines starting with # are left out. A match is a finding,
                       as in banned: PID 43215 (reason); a Banned column with --csv, a line
-                      with --duplicates. A MAC "Unknown" and the HWID of an unread volume serial
-                      match nothing. A malformed line stops the run (exit 2), naming the line.
+                      with --duplicates. Letter case and the MAC's separators do not matter,
+                      nor a PID's leading zeros (PID 43215 bans 043215 too). A MAC "Unknown"
+                      and the HWID of an unread volume serial match nothing. A malformed line
+                      stops the run (exit 2), naming the line.
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".

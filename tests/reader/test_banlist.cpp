@@ -140,8 +140,19 @@ void BanListTest::matches_data()
                              << QString();
     QTest::newRow("PID") << QStringList{"43215", "Unknown", unread, "00000000"}
                          << QStringLiteral("PID 43215");
-    QTest::newRow("PID differing by a leading zero")
-        << QStringList{"043215", "Unknown", unread, "00000000"} << QString();
+    // PIDs are numbers: leading zeros on either side do not matter, at any length.
+    QTest::newRow("PID with a leading zero")
+        << QStringList{"043215", "Unknown", unread, "00000000"} << QStringLiteral("PID 43215");
+    QTest::newRow("PID listed with leading zeros, shown as listed")
+        << QStringList{"770077", "Unknown", unread, "00000000"}
+        << QStringLiteral("PID 00770077 (twin)");
+    QTest::newRow("PID beyond 64 bits, with a leading zero")
+        << QStringList{"098765432109876543210987654321", "Unknown", unread, "00000000"}
+        << QStringLiteral("PID 98765432109876543210987654321 (long)");
+    QTest::newRow("PID beyond 64 bits, its last digit other")
+        << QStringList{"98765432109876543210987654320", "Unknown", unread, "00000000"} << QString();
+    QTest::newRow("PID a digit longer")
+        << QStringList{"432150", "Unknown", unread, "00000000"} << QString();
     QTest::newRow("MAC in small letters")
         << QStringList{"1", "00-0a-ff-10-20-3c", unread, "00000000"}
         << QStringLiteral("MAC 00-0A-FF-10-20-3C (adapter)");
@@ -161,7 +172,9 @@ void BanListTest::matches()
     QFETCH(QStringList, identity);
     QFETCH(QString, matched);
     const BanList list =
-        BanList::Parse("HWID " + kHwid + " machine\nMAC 00-0A-FF-10-20-3C adapter\nPID 43215\n",
+        BanList::Parse("HWID " + kHwid +
+                           " machine\nMAC 00-0A-FF-10-20-3C adapter\nPID 43215\nPID 00770077 twin\n"
+                           "PID 98765432109876543210987654321 long\n",
                        kListName.toStdString());
     QStringList texts;
     for (const BanEntry* entry :

@@ -629,6 +629,9 @@ void MailboxTest::duplicatesGroupApplications_data()
                               << QByteArray("MAC 00-00-00-00-00-02: 3 1");
     QTest::newRow("same PID") << QList<Applicant>{c, a, {u"Echo", c.pid, u"Unknown", u"EEEE0005"}}
                               << QByteArray("PID 33333: 3 1");
+    QTest::newRow("same PID, one with leading zeros")
+        << QList<Applicant>{c, a, {u"Echo", u"0033333", u"Unknown", u"EEEE0005"}}
+        << QByteArray("PID 0033333: 3 1");
     QTest::newRow("Unknown MAC not grouped")
         << QList<Applicant>{c, {u"Foxtrot", u"66666", u"Unknown", u"FFFF0006"}}
         << QByteArray("none");
