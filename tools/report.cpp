@@ -303,21 +303,6 @@ std::string HashSource(const std::string& text)
            "'";
 }
 
-// Writes the template with each {{name}} replaced by what its part writes.
-void WriteFilled(std::string_view page,
-                 const std::map<std::string, std::function<void()>, std::less<>>& parts,
-                 const PageWriter& write)
-{
-    for (std::size_t open = page.find("{{"); open != std::string_view::npos;
-         open = page.find("{{")) {
-        const std::size_t close = page.find("}}", open);
-        write(page.substr(0, open));
-        parts.find(page.substr(open + 2, close - open - 2))->second();
-        page.remove_prefix(close + 2);
-    }
-    write(page);
-}
-
 // Writes what `writePage` gives to a temporary file beside the report, renamed into place once
 // it is whole.
 void Save(const QString& argument, const std::function<void(const PageWriter&)>& writePage)
@@ -340,6 +325,28 @@ void Save(const QString& argument, const std::function<void(const PageWriter&)>&
 }
 
 } // namespace
+
+void WriteFilled(std::string_view page, const PageParts& parts, const PageWriter& write)
+{
+    std::size_t from = 0;
+    for (std::size_t open = page.find("{{"); open != std::string_view::npos;
+         open = page.find("{{", from)) {
+        const std::size_t close = page.find("}}", open + 2);
+        const auto part = close == std::string_view::npos
+                              ? parts.end()
+                              : parts.find(page.substr(open + 2, close - open - 2));
+        if (part == parts.end()) {
+            // Not a part: the braces stay text, and a name may start at the next brace.
+            from = open + 1;
+            continue;
+        }
+        write(page.substr(0, open));
+        part->second();
+        page.remove_prefix(close + 2);
+        from = 0;
+    }
+    write(page);
+}
 
 ReportEntry ReportEntryOf(const Application& application, std::size_t index)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,13 @@ ReportEntry ReportEntryOf(const Application& application, std::size_t index);
 
 // Takes each piece of the page in turn.
 using PageWriter = std::function<void(std::string_view)>;
+
+// The parts of a page by name, each writing itself.
+using PageParts = std::map<std::string, std::function<void()>, std::less<>>;
+
+// Writes the template `page` with each {{name}} of a part replaced by what the part writes; braces
+// around anything else, or never closed, are written as they stand.
+void WriteFilled(std::string_view page, const PageParts& parts, const PageWriter& write);
 
 // The report: one self-contained HTML page of the entries (in reading order; `listings` are
 // theirs, for the duplicate groups) that shows them newest first, sortable and filterable by its

@@ -1,4 +1,5 @@
-// The report's page as text, without a browser: the duplicate groups it is given.
+// The report's page as text, without a browser: its template filled in, and the duplicate groups
+// it is given.
 #include "duplicates.h"
 #include "report.h"
 
@@ -54,9 +55,53 @@ class ReportPageTest : public QObject
     Q_OBJECT
 
 private slots:
+    void fillsTheTemplate_data();
+    void fillsTheTemplate();
     void groupsPidsAsNumbers_data();
     void groupsPidsAsNumbers();
 };
+
+// Each row: a template, and the page made of it with the parts "policy" and "rows".
+void ReportPageTest::fillsTheTemplate_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("filled");
+    QTest::newRow("known names") << "<p>{{policy}}</p>{{rows}}{{rows}}"
+                                 << "<p>POLICY</p>ROWSROWS";
+    QTest::newRow("an unknown name") << "a {{nothing}} b {{rows}}"
+                                     << "a {{nothing}} b ROWS";
+    QTest::newRow("braces never closed") << "a {{rows b"
+                                         << "a {{rows b";
+    QTest::newRow("braces at the end") << "{{rows}} {{"
+                                       << "ROWS {{";
+    QTest::newRow("a third brace") << "{{{rows}}}"
+                                   << "{ROWS}";
+    QTest::newRow("stray braces before a name") << "{{ {{policy}}"
+                                                << "{{ POLICY";
+    QTest::newRow("closing braces alone") << "}} {{rows}}"
+                                          << "}} ROWS";
+}
+
+void ReportPageTest::fillsTheTemplate()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, filled);
+    std::string out;
+    const PageWriter write = [&](std::string_view piece) {
+        out += piece;
+    };
+    WriteFilled(page.toStdString(),
+                {{"policy",
+                  [&] {
+                      write("POLICY");
+                  }},
+                 {"rows",
+                  [&] {
+                      write("ROWS");
+                  }}},
+                write);
+    QCOMPARE(QString::fromStdString(out), filled);
+}
 
 void ReportPageTest::groupsPidsAsNumbers_data()
 {
