@@ -201,7 +201,7 @@ bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool a
         if (application.file.error.empty()) {
             listings.push_back(ListingOf(application));
         }
-        if (!application.problems.empty()) {
+        if (!IsSound(application)) {
             ReportProblems(application);
         }
     });

@@ -19,11 +19,11 @@ ApplicationFile NoText(std::string why)
     return {std::move(why), {}, {}};
 }
 
-// An application without text: its first problem stands as the file's error.
-Application Unread(Origin origin, std::vector<std::string> problems)
+// An application without text: its first finding stands as the file's error.
+Application Unread(Origin origin, std::vector<std::string> findings)
 {
-    ApplicationFile file = NoText(problems.front());
-    return {std::move(origin), std::move(file), std::move(problems), {}};
+    ApplicationFile file = NoText(findings.front());
+    return {std::move(origin), std::move(file), std::move(findings), {}};
 }
 
 Origin MessageOrigin(const MailMessage& message)
@@ -31,13 +31,10 @@ Origin MessageOrigin(const MailMessage& message)
     return {message.place, true, message.date, message.from, message.messageId, {}, message.time};
 }
 
-// The application with the ban list's entries it matches, each also a problem.
+// The application with the ban list's entries it matches.
 Application Judged(Application application, const std::optional<BanList>& bans)
 {
     application.banned = BannedAs(application.file, bans);
-    for (const std::string& entry : application.banned) {
-        application.problems.push_back(BanFinding(entry));
-    }
     return application;
 }
 
@@ -46,25 +43,25 @@ Application FromAttachment(const MailMessage& message, const MailAttachment& att
 {
     Origin origin = MessageOrigin(message);
     origin.file = attachment.name;
-    std::vector<std::string> problems = message.problems;
+    std::vector<std::string> findings = message.problems;
     if (!attachment.problem.empty()) {
-        problems.push_back(attachment.problem);
-        return Unread(std::move(origin), std::move(problems));
+        findings.push_back(attachment.problem);
+        return Unread(std::move(origin), std::move(findings));
     }
     ApplicationFile file = ReadApplicationBytes(attachment.bytes, reading.key);
     for (std::string& problem : FileProblems(file, reading.key)) {
-        problems.push_back(std::move(problem));
+        findings.push_back(std::move(problem));
     }
-    return Judged({std::move(origin), std::move(file), std::move(problems), {}}, reading.bans);
+    return Judged({std::move(origin), std::move(file), std::move(findings), {}}, reading.bans);
 }
 
 void VisitMessage(const MailMessage& message, const Reading& reading,
                   const ApplicationVisitor& visit)
 {
     if (message.attachments.empty()) {
-        std::vector<std::string> problems = message.problems;
-        problems.emplace_back(kNoAttachment);
-        visit(Unread(MessageOrigin(message), std::move(problems)));
+        std::vector<std::string> findings = message.problems;
+        findings.emplace_back(kNoAttachment);
+        visit(Unread(MessageOrigin(message), std::move(findings)));
     }
     for (const MailAttachment& attachment : message.attachments) {
         visit(FromAttachment(message, attachment, reading));
@@ -101,10 +98,10 @@ void ReadFile(const QString& fileName, const Reading& reading, const Application
 {
     const std::filesystem::path path = FilePath(fileName);
     ApplicationFile file = ReadApplicationFile(path, reading.key);
-    std::vector<std::string> problems = FileProblems(file, reading.key);
+    std::vector<std::string> findings = FileProblems(file, reading.key);
     visit(Judged({{{}, false, {}, {}, {}, PathBytes(path), ModificationTime(path)},
                   std::move(file),
-                  std::move(problems),
+                  std::move(findings),
                   {}},
                  reading.bans));
 }
@@ -132,13 +129,27 @@ std::string BanFinding(const std::string& entry)
     return "banned: " + entry;
 }
 
+std::vector<std::string> ProblemsOf(const Application& application)
+{
+    std::vector<std::string> problems = application.findings;
+    for (const std::string& entry : application.banned) {
+        problems.push_back(BanFinding(entry));
+    }
+    return problems;
+}
+
+bool IsSound(const Application& application)
+{
+    return application.findings.empty() && application.banned.empty();
+}
+
 bool EveryApplication(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& each)
 {
     bool sound = true;
     ReadApplications(command, reading, [&](const Application& application) {
         each(application);
-        sound = sound && application.problems.empty();
+        sound = sound && IsSound(application);
     });
     return sound;
 }
@@ -171,7 +182,7 @@ std::string Describe(const Origin& origin)
 void ReportProblems(const Application& application)
 {
     std::cerr << "tarvelin-read: " << Describe(application.origin) << ": "
-              << OneLineUtf8(JoinFindings(application.problems)) << '\n';
+              << OneLineUtf8(JoinFindings(ProblemsOf(application))) << '\n';
 }
 
 std::vector<std::string> Concatenated(std::vector<std::string> first,
@@ -199,7 +210,7 @@ bool PrintMailboxes(const ReaderCommand& command, const Reading& reading)
             std::cout << "==> " << Describe(application.origin) << " <==\n"
                       << ReadableUtf8(application.file.text.text) << '\n';
         }
-        if (!application.problems.empty()) {
+        if (!IsSound(application)) {
             std::cout << std::flush;
             ReportProblems(application);
         }
@@ -210,9 +221,8 @@ bool CheckApplications(const ReaderCommand& command, const Reading& reading)
 {
     return EveryApplication(command, reading, [](const Application& application) {
         std::cout << Describe(application.origin) << ": "
-                  << (application.problems.empty()
-                          ? "OK"
-                          : OneLineUtf8(JoinFindings(application.problems)))
+                  << (IsSound(application) ? "OK"
+                                           : OneLineUtf8(JoinFindings(ProblemsOf(application))))
                   << '\n';
     });
 }
@@ -231,8 +241,9 @@ bool CsvApplications(const ReaderCommand& command, const Reading& reading)
     std::cout << CsvRecord(header);
     return EveryApplication(command, reading, [&](const Application& application) {
         if (application.file.error.empty()) {
-            std::vector<std::string> row = CsvRow(OneLineUtf8(application.origin.file),
-                                                  application.file.entries, application.problems);
+            std::vector<std::string> row =
+                CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
+                       ProblemsOf(application));
             if (fromMail) {
                 row = Concatenated(MessageCsvFields(application.origin), row);
             }
@@ -241,7 +252,7 @@ bool CsvApplications(const ReaderCommand& command, const Reading& reading)
             }
             std::cout << CsvRecord(row);
         }
-        if (!application.problems.empty()) {
+        if (!IsSound(application)) {
             ReportProblems(application);
         }
     });

@@ -38,10 +38,15 @@ struct Application
 {
     Origin origin;
     ApplicationFile file; // its error is set when there is no text, also without an attachment
-    std::vector<std::string> problems; // what --check reports; empty when sound
-    std::vector<std::string> banned;   // the ban list's entries it matches (BanText), also among
-                                       // the problems
+    std::vector<std::string> findings; // what is wrong with it, its ban matches aside
+    std::vector<std::string> banned;   // the ban list's entries it matches (BanText)
 };
+
+// What --check reports: the findings, then a "banned: <entry>" for each ban match. Empty when
+// the application is sound.
+std::vector<std::string> ProblemsOf(const Application& application);
+
+bool IsSound(const Application& application);
 
 // The ban list's entries a file matches (BanText); none without a list or a text.
 std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans);

@@ -352,10 +352,7 @@ ReportEntry ReportEntryOf(const Application& application, std::size_t index)
 {
     const std::vector<IniEntry>& entries = application.file.entries;
     const bool hasText = application.file.error.empty();
-    // The ban matches come last among the problems; the report shows them on their own.
-    const std::vector<std::string> findings(application.problems.begin(),
-                                            application.problems.end() -
-                                                std::ptrdiff_t(application.banned.size()));
+    const std::vector<std::string>& findings = application.findings;
     std::string row;
     row.reserve(kRowBytes);
     row += "{\"i\":" + std::to_string(index) + ",\"t\":" + std::to_string(application.origin.time) +
@@ -428,7 +425,7 @@ bool WriteHtmlReport(const ReaderCommand& command, const Reading& reading)
     const bool sound = EveryApplication(command, reading, [&](const Application& application) {
         entries.push_back(ReportEntryOf(application, entries.size()));
         listings.push_back(ListingOf(application));
-        if (!application.problems.empty()) {
+        if (!IsSound(application)) {
             ReportProblems(application);
         }
     });
