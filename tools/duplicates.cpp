@@ -3,7 +3,6 @@
 #include "identity.h"
 #include "textoutput.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -82,13 +81,7 @@ std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
 
 std::string TimeText(std::int64_t time)
 {
-    if (time == 0) {
-        return "no date";
-    }
-    return QDateTime::fromSecsSinceEpoch(time, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-               .toStdString() +
-           " UTC";
+    return time == 0 ? "no date" : UtcTimeText(time);
 }
 
 std::vector<std::string> ListingFields(const Listing& listing)

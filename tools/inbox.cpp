@@ -2,9 +2,9 @@
 
 #include "filenames.h"
 #include "mailbox.h"
+#include "regularfile.h"
 #include "textoutput.h"
 
-#include <chrono>
 #include <filesystem>
 #include <iostream>
 
@@ -79,19 +79,6 @@ void ReadMailbox(const QString& mailbox, ReaderInput input, const Reading& readi
     };
     const std::filesystem::path path = FilePath(mailbox);
     (input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
-}
-
-// Seconds since 1970; 0 when the file has no time to give.
-std::int64_t ModificationTime(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
-    if (error) {
-        return 0;
-    }
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::file_clock::to_sys(time).time_since_epoch())
-        .count();
 }
 
 void ReadFile(const QString& fileName, const Reading& reading, const ApplicationVisitor& visit)

@@ -23,7 +23,8 @@ struct Origin
     std::string from;      //
     std::string messageId; //
     std::string file;      // the file as given on the command line, or the attachment's name
-    std::int64_t time = 0; // the message's Date, or the file's modification time; 0 unknown
+    std::int64_t time = 0; // when it came in: the message's arrival (MailMessage::time), or the
+                           // file's modification time; 0 unknown
 };
 
 // What every run reads with: the key, and the ban list when one is given.

@@ -1,10 +1,12 @@
 #include "mailbox.h"
 
+#include "arrival.h"
 #include "filenames.h"
 #include "regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <gmime/gmime.h>
 #include <memory>
@@ -256,12 +258,35 @@ std::string Text(const char* text)
     return text == nullptr ? std::string() : std::string(text);
 }
 
-void DescribeMessage(GMimeMessage* message, MailMessage& out)
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Dates the message by its arrival, which the mailbox gives as `delivered`, else the topmost
+// Received header, added by the server that took the message in; its Date only stands in.
+void DateByArrival(GMimeMessage* message, std::optional<std::int64_t> delivered, MailMessage& out)
+{
+    std::optional<std::int64_t> date;
+    if (GDateTime* header = g_mime_message_get_date(message)) {
+        date = g_date_time_to_unix(header);
+    }
+    const std::optional<std::int64_t> arrival =
+        delivered ? delivered
+                  : ReceivedTime(Text(g_mime_object_get_header(GMIME_OBJECT(message), "Received")));
+    const std::int64_t now = Now();
+    out.time = ArrivalTime(date, arrival, now);
+    if (auto finding = DateFinding(date, arrival, now)) {
+        out.problems.push_back(std::move(*finding));
+    }
+}
+
+void DescribeMessage(GMimeMessage* message, std::optional<std::int64_t> delivered, MailMessage& out)
 {
     out.date = Text(g_mime_object_get_header(GMIME_OBJECT(message), "Date"));
-    if (GDateTime* date = g_mime_message_get_date(message)) {
-        out.time = g_date_time_to_unix(date);
-    }
+    DateByArrival(message, delivered, out);
     if (InternetAddressList* from = g_mime_message_get_from(message)) {
         out.from = Text(GText(internet_address_list_to_string(from, nullptr, FALSE)).get());
     }
@@ -295,6 +320,16 @@ Options CollectingOptions(std::vector<std::string>& problems)
     return options;
 }
 
+// When a Maildir message was delivered: the time its file's name begins with, else the file's.
+std::optional<std::int64_t> MaildirDelivery(const std::filesystem::path& path)
+{
+    if (const std::optional<std::int64_t> named = MaildirNameTime(PathBytes(path.filename()))) {
+        return named;
+    }
+    const std::int64_t written = ModificationTime(path);
+    return written != 0 ? std::optional(written) : std::nullopt;
+}
+
 // Reads the message of a Maildir file into `out`; a message that cannot be made is one of its
 // problems. Returns why the file cannot be read.
 std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
@@ -315,7 +350,7 @@ std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, Ma
         out.problems.emplace_back("broken MIME structure: no message could be read");
         return std::nullopt;
     }
-    DescribeMessage(message.get(), out);
+    DescribeMessage(message.get(), MaildirDelivery(path), out);
     return std::nullopt;
 }
 
@@ -398,7 +433,8 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
             return;
         }
         MailMessage out{place + "#" + std::to_string(number), {}, {}, {}, 0, problems, {}};
-        DescribeMessage(message.get(), out);
+        const GText fromLine(g_mime_parser_get_mbox_marker(parser.get()));
+        DescribeMessage(message.get(), fromLine ? MboxLineTime(fromLine.get()) : std::nullopt, out);
         visit(out);
     }
 }

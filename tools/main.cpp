@@ -64,21 +64,27 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       attachment that does not decode, an attachment beyond 4 MiB or beyond
                       8 MiB with the message's others (encoded), a mailbox that is no regular
                       file or whose read fails are reported as problems; the run goes on.
+                      A message came in at the date of its "From " line, else of its topmost
+                      Received header, else at its Date; a Date more than a day from that
+                      arrival, or without one more than a day ahead, is a finding.
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
                       the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
-                      listed is reported.
+                      listed is reported. A message came in at the seconds its file's name
+                      begins with, else at the file's modification time.
   --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
                       as a number: 043215 is 43215), and lists each group with its files or
-                      messages, newest first (by the message's Date, or the file's
-                      modification time); as CSV with --csv. Problems go to standard error, as --csv finds them.
+                      messages, newest first (by when the message came in, or the file's
+                      modification time); as CSV with --csv. Problems go to standard error,
+                      as --csv finds them.
                       A MAC "Unknown" (no adapter found) and the HDDSN 00000000 of a volume
                       serial that could not be read, with its HWID, identify no machine.
   --html REPORT       writes one self-contained HTML page of the applications to REPORT, for
                       any browser, offline: newest first, sortable and filterable, each
                       application's record and mail, the duplicate groups and ban matches, the
-                      scores and the applications per day. It is written to a temporary file
-                      and renamed, readable by its owner only. Problems go to standard error,
-                      as --csv finds them; exit 2 when REPORT cannot be written.
+                      scores and the applications per day they came in. It is written to a
+                      temporary file and renamed, readable by its owner only. Problems go to
+                      standard error, as --csv finds them; exit 2 when REPORT cannot be
+                      written.
   --banned LIST       checks every application against the ban list LIST (UTF-8 text): one
                       entry a line, "HWID <32 hex digits>", "MAC <address>" (six hex pairs
                       joined by - or :) or "PID <digits>", then an optional reason; blank

@@ -1,6 +1,7 @@
 #include "regularfile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -138,6 +139,18 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit)
         return {{}, "far too large: more than " + std::to_string(limit) + " bytes"};
     }
     return {std::move(bytes), {}};
+}
+
+std::int64_t ModificationTime(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return 0;
+    }
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::file_clock::to_sys(time).time_since_epoch())
+        .count();
 }
 
 } // namespace tarvelin

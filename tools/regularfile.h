@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -26,5 +27,8 @@ struct FileBytes
 };
 
 FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
+
+// When the file was last written, in seconds since 1970; 0 when it has no time to give.
+std::int64_t ModificationTime(const std::filesystem::path& path);
 
 } // namespace tarvelin

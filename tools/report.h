@@ -16,7 +16,7 @@ namespace tarvelin {
 // One application as the report keeps it.
 struct ReportEntry
 {
-    std::int64_t time = 0; // its message's Date, or its file's modification time; 0 unknown
+    std::int64_t time = 0; // when it came in (Origin::time); 0 unknown
     bool hasText = false;
     bool sound = true; // no findings but ban matches
     bool banned = false;

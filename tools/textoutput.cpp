@@ -5,6 +5,7 @@
 #include "applicationfilereader.h"
 #include "filenames.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
 
@@ -118,6 +119,14 @@ std::string OneLineUtf8(std::string_view bytes)
         return std::string(bytes);
     }
     return SafeUtf8(TextKeepingBytes(bytes).toStdU16String());
+}
+
+std::string UtcTimeText(std::int64_t secondsSince1970)
+{
+    return QDateTime::fromSecsSinceEpoch(secondsSince1970, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+               .toStdString() +
+           " UTC";
 }
 
 std::string JoinFindings(const std::vector<std::string>& findings)

@@ -2,6 +2,7 @@
 
 #include "application/initext.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ std::string SafeUtf8(std::u16string_view text);
 // Bytes as one line of UTF-8 for a terminal: as SafeUtf8, and every byte that is not part of
 // valid UTF-8 becomes U+FFFD.
 std::string OneLineUtf8(std::string_view bytes);
+
+// A time as "2026-03-05 07:08:09 UTC".
+std::string UtcTimeText(std::int64_t secondsSince1970);
 
 // Findings or problems as one text, joined by "; ".
 std::string JoinFindings(const std::vector<std::string>& findings);

@@ -9,9 +9,11 @@
 #include "sysinfo/fingerprint.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,7 +28,7 @@ const FileKey kKey{0x11111111u, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu,
                    0x01020304u, 0xA5A5A5A5u, 0x00000000u, 0xCAFEBABEu};
 const FileKey kOtherKey{1, 2, 3, 4, 5, 6, 7, 0x89ABCDEFu};
 const QByteArray kFrom = "Tarvelin <tarvelin@velmora.example>";
-const QByteArray kMboxSeparator = "From tarvelin@velmora.example Thu Mar  5 07:08:09 2026\n";
+const QByteArray kEnvelopeSender = "tarvelin@velmora.example";
 
 struct Applicant
 {
@@ -97,11 +99,34 @@ QByteArray Delivered(const QByteArray& received, const QByteArray& date)
     return message.replace("Date: " + HeaderOf(message, "Date") + "\n", "Date: " + date + "\n");
 }
 
-QByteArray MboxOf(const QList<QByteArray>& messages)
+// When the mail system took the message in, as a sound sender's clock dates it: its Date.
+QDateTime ArrivalOf(const QByteArray& message)
+{
+    return QDateTime::fromString(QString::fromLatin1(HeaderOf(message, "Date")), Qt::RFC2822Date);
+}
+
+// The "From " line a delivery agent writes before a message it stores in an mbox.
+QByteArray MboxLine(const QDateTime& arrival)
+{
+    return "From " + kEnvelopeSender + " " +
+           QLocale::c()
+               .toString(arrival.toUTC(), QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
+               .toLatin1() +
+           "\n";
+}
+
+// The name a delivery agent gives the `i`th message of a Maildir: its time of arrival first.
+QString MaildirName(const QDateTime& arrival, qsizetype i)
+{
+    return QStringLiteral("%1.M%2P7.host").arg(arrival.toSecsSinceEpoch()).arg(10 + i);
+}
+
+// The messages, each arriving at its Date unless `arrivals` gives its time.
+QByteArray MboxOf(const QList<QByteArray>& messages, const QList<QDateTime>& arrivals = {})
 {
     QByteArray mbox;
-    for (const QByteArray& message : messages) {
-        mbox += kMboxSeparator + message + "\n";
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        mbox += MboxLine(arrivals.value(i, ArrivalOf(messages[i]))) + messages[i] + "\n";
     }
     return mbox;
 }
@@ -202,23 +227,23 @@ private:
 
     QString NewPath(const QString& name) { return dir_.filePath(QString::number(++paths_) + name); }
 
-    QString WriteMbox(const QList<QByteArray>& messages)
+    QString WriteMbox(const QList<QByteArray>& messages, const QList<QDateTime>& arrivals = {})
     {
         const QString path = NewPath(QStringLiteral("inbox.mbox"));
-        WriteAll(path, MboxOf(messages));
+        WriteAll(path, MboxOf(messages, arrivals));
         return path;
     }
 
     // A Maildir with the first message in new/ and the others in cur/, as a mail client that has
-    // seen them leaves it.
-    QString WriteMaildir(const QList<QByteArray>& messages)
+    // seen them leaves it; each arrived at its Date unless `arrivals` gives its time.
+    QString WriteMaildir(const QList<QByteArray>& messages, const QList<QDateTime>& arrivals = {})
     {
         const QString path = NewPath(QStringLiteral("Maildir"));
         for (const char* sub : {"cur", "new", "tmp"}) {
             QDir().mkpath(path + u'/' + QLatin1String(sub));
         }
         for (qsizetype i = 0; i < messages.size(); ++i) {
-            const QString name = QStringLiteral("17000000%1.M%1P7.host").arg(10 + i);
+            const QString name = MaildirName(arrivals.value(i, ArrivalOf(messages[i])), i);
             WriteAll(path + (i == 0 ? QStringLiteral("/new/") + name
                                     : QStringLiteral("/cur/") + name + QStringLiteral(":2,S")),
                      messages[i]);
@@ -291,6 +316,10 @@ private slots:
     void banListInEveryMode();
     void unusableBanListGetsExit2_data();
     void unusableBanListGetsExit2();
+    void arrivalIsTheMailSystems_data();
+    void arrivalIsTheMailSystems();
+    void forgedDateLeavesTheDaysAlone_data();
+    void forgedDateLeavesTheDaysAlone();
 };
 
 void MailboxTest::initTestCase()
@@ -359,7 +388,7 @@ void MailboxTest::checkNamesEveryMessage()
         if (!maildir) {
             return mailbox.toUtf8() + "#" + QByteArray::number(i + 1);
         }
-        const QString name = QStringLiteral("17000000%1.M%1P7.host").arg(10 + i);
+        const QString name = MaildirName(ArrivalOf(messages[i]), i);
         return (mailbox + (i == 0 ? "/new/" + name : "/cur/" + name + ":2,S")).toUtf8();
     };
     const Outcome outcome = Run(
@@ -561,7 +590,8 @@ void MailboxTest::printShowsEveryApplication()
     const QString maildir = WriteMaildir(Messages({0, 1}));
     const Outcome outcome = Run({QStringLiteral("--maildir")}, {maildir});
     const QList<QByteArray> parts = outcome.out.split('\n');
-    QCOMPARE(parts.first(), "==> " + maildir.toUtf8() + "/new/1700000010.M10P7.host " +
+    QCOMPARE(parts.first(), "==> " + maildir.toUtf8() + "/new/" +
+                                MaildirName(ArrivalOf(sent_[0].message), 0).toUtf8() + " " +
                                 sent_[0].name + " 43215.bf2 <==");
     QVERIFY(outcome.out.contains("\n[Gamer]\nNick=Sniper\nPID=43215\n"));
     QVERIFY(outcome.out.contains(" Пётр77.bf2 <==\n[General]\nAppName=Tarvelin\n"));
@@ -579,13 +609,14 @@ void MailboxTest::mailboxNamesAreShownSafely_data()
     // Bytes 0xFF 0xFE are no UTF-8 at all; ESC ] 0; ... BEL would retitle the terminal.
     QTest::newRow("mbox named in no UTF-8")
         << QStringLiteral("name=\"$(printf '%s/\\377\\376.mbox' \"$1\")\" && "
-                          "{ echo 'From tarvelin@velmora.example Thu Mar  5 07:08:09 2026'; "
+                          "{ echo 'From tarvelin@velmora.example Mon Mar  2 10:00:00 2026'; "
                           "cat \"$2\"; } > \"$name\"")
         << QStringLiteral("--mbox") << QByteArray("/\uFFFD\uFFFD.mbox#1");
     QTest::newRow("Maildir message named with bytes and an escape")
         << QStringLiteral("mkdir \"$1/Maildir\" \"$1/Maildir/cur\" && name=\"$(printf "
                           "'%s/Maildir/cur/\\377\\033]0;owned\\007:2,S' \"$1\")\" && "
-                          "cp \"$2\" \"$name\" && name=\"$1/Maildir\"")
+                          "cp \"$2\" \"$name\" && touch -d '2026-03-02 10:00:00 UTC' \"$name\" && "
+                          "name=\"$1/Maildir\"")
         << QStringLiteral("--maildir") << QByteArray("/Maildir/cur/\uFFFD\uFFFD]0;owned\uFFFD:2,S");
 }
 
@@ -861,6 +892,138 @@ void MailboxTest::unusableBanListGetsExit2()
     QCOMPARE(outcome.out, QByteArray());
     QCOMPARE(outcome.err, "tarvelin-read: " + bans.toUtf8() + problem + "\n");
     QCOMPARE(outcome.exitCode, 2);
+}
+
+// Each row: the mailbox, where its one message arrived by what the mailbox says (for an mbox the
+// "From " line after "From ", for a Maildir the file's name in cur/, the file dated 6 March
+// 2026 10:00 UTC), the headers above the message's own, its Date, and what --check finds.
+void MailboxTest::arrivalIsTheMailSystems_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("envelope");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("date");
+    QTest::addColumn<QByteArray>("finding");
+    const QByteArray march2 = "Mon, 02 Mar 2026 10:00:00 +0000";
+    const QByteArray year2100 = "Sat, 01 Jan 2100 09:00:00 +0000";
+    const QByteArray far = "Date more than a day from arrival: 2026-03-02 10:00:00 UTC, received ";
+    const QByteArray relayed =
+        "Received: from mx.velmora.example by mail.velmora.example; Fri, 06 Mar 2026 10:00:00 "
+        "+0000\nReceived: from player.example by mx.velmora.example; Mon, 02 Mar 2026 10:00:05 "
+        "+0000\n";
+    QTest::newRow("mbox: the From line's date")
+        << "--mbox" << kEnvelopeSender + " Fri Mar  6 10:00:00 2026" << QByteArray() << march2
+        << far + "2026-03-06 10:00:00 UTC";
+    QTest::newRow("mbox: a Date a day before its arrival")
+        << "--mbox" << kEnvelopeSender + " Tue Mar  3 10:00:00 2026" << QByteArray() << march2
+        << QByteArray("OK");
+    QTest::newRow("mbox: a Date a day and a second before its arrival")
+        << "--mbox" << kEnvelopeSender + " Tue Mar  3 10:00:01 2026" << QByteArray() << march2
+        << far + "2026-03-03 10:00:01 UTC";
+    QTest::newRow("mbox: a Date a day and a second after its arrival")
+        << "--mbox" << kEnvelopeSender + " Sun Mar  1 09:59:59 2026" << QByteArray() << march2
+        << far + "2026-03-01 09:59:59 UTC";
+    QTest::newRow("mbox: a far-future Date")
+        << "--mbox" << kEnvelopeSender + " Fri Mar  6 10:00:00 2026" << QByteArray() << year2100
+        << QByteArray("Date more than a day from arrival: 2100-01-01 09:00:00 UTC, received "
+                      "2026-03-06 10:00:00 UTC");
+    QTest::newRow("mbox: the topmost Received where the From line has no date")
+        << "--mbox" << kEnvelopeSender << relayed << march2 << far + "2026-03-06 10:00:00 UTC";
+    QTest::newRow("mbox: the From line's date before Received")
+        << "--mbox" << kEnvelopeSender + " Mon Mar  2 10:00:05 2026" << relayed << march2
+        << QByteArray("OK");
+    QTest::newRow("mbox: the Date alone")
+        << "--mbox" << kEnvelopeSender << QByteArray() << march2 << QByteArray("OK");
+    QTest::newRow("mbox: the Date alone, in the future")
+        << "--mbox" << kEnvelopeSender << QByteArray() << year2100
+        << QByteArray("Date in the future: 2100-01-01 09:00:00 UTC");
+    QTest::newRow("Maildir: the seconds the name begins with")
+        << "--maildir" << QByteArray("1772791200.M1P1.host:2,S") << QByteArray() << march2
+        << far + "2026-03-06 10:00:00 UTC";
+    QTest::newRow("Maildir: the file's time where the name has none")
+        << "--maildir" << QByteArray("delivered.host:2,S") << QByteArray() << march2
+        << far + "2026-03-06 10:00:00 UTC";
+    QTest::newRow("Maildir: the name's time before the file's")
+        << "--maildir" << QByteArray("1772445605.M1P1.host:2,S") << QByteArray() << march2
+        << QByteArray("OK");
+}
+
+// The day an application came in is the day the community's mail system received it; a Date far
+// from it, or in the future, is a finding.
+void MailboxTest::arrivalIsTheMailSystems()
+{
+    QFETCH(QString, option);
+    QFETCH(QByteArray, envelope);
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, date);
+    QFETCH(QByteArray, finding);
+    const QByteArray sound = sent_[0].message;
+    const QByteArray message =
+        headers + QByteArray(sound).replace("Date: " + HeaderOf(sound, "Date"), "Date: " + date);
+    QString mailbox = NewPath(QStringLiteral("arrival"));
+    if (option == u"--mbox") {
+        WriteAll(mailbox, "From " + envelope + "\n" + message + "\n");
+    } else {
+        QVERIFY(QDir().mkpath(mailbox + QStringLiteral("/cur")));
+        const QString file = mailbox + QStringLiteral("/cur/") + QString::fromLatin1(envelope);
+        WriteAll(file, message);
+        QFile dated(file);
+        QVERIFY(dated.open(QIODevice::ReadWrite));
+        QVERIFY(dated.setFileTime(QDateTime(QDate(2026, 3, 6), QTime(10, 0), Qt::UTC),
+                                  QFileDevice::FileModificationTime));
+    }
+    const Outcome outcome = Run({QStringLiteral("--check"), option}, {mailbox});
+    QVERIFY2(outcome.out.endsWith(" 43215.bf2: " + finding + "\n"), outcome.out);
+    QCOMPARE(outcome.out.count('\n'), 1);
+    QCOMPARE(outcome.exitCode, finding == "OK" ? 0 : 1);
+}
+
+void MailboxTest::forgedDateLeavesTheDaysAlone_data()
+{
+    checkNamesEveryMessage_data();
+}
+
+// 43215 and Пётр77 as sent on 2 and 3 March, and 70707 that arrived on 6 March with a Date of
+// 2100: the finding in every mode, and the report's days those on which they came in.
+void MailboxTest::forgedDateLeavesTheDaysAlone()
+{
+    QFETCH(bool, maildir);
+    const QString option = maildir ? QStringLiteral("--maildir") : QStringLiteral("--mbox");
+    const QByteArray sound = sent_[4].message;
+    const QByteArray forged = QByteArray(sound).replace("Date: " + HeaderOf(sound, "Date"),
+                                                        "Date: Sat, 01 Jan 2100 09:00:00 +0000");
+    const QList<QByteArray> messages = {sent_[0].message, sent_[1].message, forged};
+    const QList<QDateTime> arrivals = {ArrivalOf(sent_[0].message), ArrivalOf(sent_[1].message),
+                                       ArrivalOf(sound)};
+    const QString mailbox =
+        maildir ? WriteMaildir(messages, arrivals) : WriteMbox(messages, arrivals);
+    const QByteArray finding = "Date more than a day from arrival: 2100-01-01 09:00:00 UTC, "
+                               "received 2026-03-06 10:00:00 UTC";
+
+    const Outcome check = Run({QStringLiteral("--check"), option}, {mailbox});
+    QVERIFY2(check.out.endsWith(" 70707.bf2: " + finding + "\n"), check.out);
+    QCOMPARE(check.out.count(": OK\n"), 2);
+    QCOMPARE(check.exitCode, 1);
+
+    const Outcome csv = Run({QStringLiteral("--csv"), option}, {mailbox});
+    QVERIFY2(csv.out.endsWith(",\"" + finding + "\"\r\n"), csv.out);
+    QCOMPARE(csv.exitCode, 1);
+
+    const QString report = NewPath(QStringLiteral("report.html"));
+    const Outcome html = Run({QStringLiteral("--html"), report, option}, {mailbox});
+    QCOMPARE(html.exitCode, 1);
+    const QString page = QString::fromUtf8(ReadAll(report));
+    QVERIFY(page.contains(QString::fromLatin1(finding)));
+    const QString chart = page.section(QStringLiteral("<figure id=\"day-chart\">"), 1)
+                              .section(QStringLiteral("</figure>"), 0, 0);
+    QStringList days;
+    const QRegularExpression bar(QStringLiteral("<rect class=\"bar\"[^>]*><title>([^<]*)</title>"));
+    for (const QRegularExpressionMatch& match : bar.globalMatch(chart)) {
+        days << match.captured(1);
+    }
+    QCOMPARE(days.join(QStringLiteral(" | ")),
+             QStringLiteral("2026-03-02: 1 | 2026-03-03: 1 | 2026-03-04: 0 | 2026-03-05: 0 | "
+                            "2026-03-06: 1"));
 }
 
 QTEST_GUILESS_MAIN(MailboxTest)
