@@ -82,8 +82,9 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       any browser, offline: newest first, sortable and filterable, each
                       application's record and mail, the duplicate groups and ban matches, the
                       scores and the applications per day they came in. It is written to a
-                      temporary file and renamed, readable by its owner only. Problems go to
-                      standard error, as --csv finds them; exit 2 when REPORT cannot be
+                      temporary file and renamed. On Linux it is readable by its owner only;
+                      on Windows it takes the permissions its folder gives new files. Problems
+                      go to standard error, as --csv finds them; exit 2 when REPORT cannot be
                       written.
   --banned LIST       checks every application against the ban list LIST (UTF-8 text): one
                       entry a line, "HWID <32 hex digits>", "MAC <address>" (six hex pairs

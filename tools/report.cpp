@@ -309,7 +309,8 @@ void Save(const QString& argument, const std::function<void(const PageWriter&)>&
 {
     const std::string shown = OneLineUtf8(PathBytes(FilePath(argument)));
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(PathBytes(FilePath(argument)))));
-    // The report holds the applicants' personal data.
+    // The report holds the applicants' personal data. On Windows this only clears the read-only
+    // attribute: the file keeps the access its folder gives new files.
     bool written = file.open(QIODevice::WriteOnly) &&
                    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (written) {
