@@ -13,7 +13,9 @@ namespace tarvelin {
 struct MailOutcome
 {
     bool sent = false;
-    std::string error; // for logs and tests only, never shown to the player; never holds secrets
+    // Why it failed, in libcurl's or the mailer's English words: the player's failure box shows
+    // it as its detail, so it never holds secrets.
+    std::string error;
 };
 
 // Mails the application file to the registration mailbox: one message, one SMTP session.

@@ -208,14 +208,14 @@ void FinishPage::SaveAsFileClick()
     }
 }
 
-bool FinishPage::MailApplicationFile()
+MailOutcome FinishPage::MailApplicationFile()
 {
     const auto init = reinterpret_cast<TarvelinMailInitFunction>(
         ResolveModuleFunction(kMailModuleName, kMailInitSymbol));
     const auto send = reinterpret_cast<TarvelinSendMailFunction>(
         ResolveModuleFunction(kMailModuleName, kSendMailSymbol));
     if (init == nullptr || send == nullptr) {
-        return false;
+        return {false, std::string(kMailModuleName) + " is missing or cannot be loaded"};
     }
     init();
     // Copies for the attempt's thread: the texts the module reads stay alive until it ends.
@@ -223,14 +223,14 @@ bool FinishPage::MailApplicationFile()
     const std::u16string pid = state_.record.PID;
     const QByteArray file = writtenFile_.toUtf8();
     const TarvelinMailSettings moduleSettings = ToModuleSettings(mail);
-    bool sent = false;
+    TarvelinMailOutcome outcome{};
     attemptRunning_ = true;
     RunWhileBusy(panel_->window(), [&] {
-        sent = send(&moduleSettings, pid.data(), pid.size(), file.constData()) != 0;
+        outcome = send(&moduleSettings, pid.data(), pid.size(), file.constData());
     });
     attemptRunning_ = false;
     afterAttempt_();
-    return sent;
+    return FromModuleOutcome(outcome);
 }
 
 void FinishPage::SendClick()
@@ -239,13 +239,14 @@ void FinishPage::SendClick()
         ShowError(panel_->window(), kWriteFailed);
         return;
     }
-    if (MailApplicationFile()) {
+    const MailOutcome outcome = MailApplicationFile();
+    if (outcome.sent) {
         send_->setEnabled(false);
         send_->setText(kSentCaption);
         ShowNotice(panel_->window(), kSentNotice);
         return;
     }
-    ShowError(panel_->window(), kSendFailed);
+    ShowError(panel_->window(), kSendFailed, QString::fromStdString(outcome.error));
     ShowNotice(panel_->window(),
                kSendAdvice + QString::fromStdString(settings_.mail.registrationAddress));
 }

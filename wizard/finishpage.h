@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/mailer.h"
 #include "application/settings.h"
 #include "wizard/wizardstate.h"
 
@@ -43,7 +44,7 @@ public:
 private:
     void BuildTexts(QWidget* box);
     void BuildButtons(QWidget* box);
-    bool MailApplicationFile();
+    MailOutcome MailApplicationFile();
 
     QWidget* panel_;
     WizardState& state_;

@@ -12,27 +12,29 @@ std::function<void(const MessageBoxRequest&)>& MessageBoxHook()
     return hook;
 }
 
-void ShowMessageBox(QWidget* owner, MessageKind kind, const QString& caption, const QString& text)
+void ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)
 {
     if (MessageBoxHook()) {
-        MessageBoxHook()({kind, caption, text});
+        MessageBoxHook()(request);
         return;
     }
-    QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(request.kind == MessageKind::Error ? QMessageBox::Critical
+                                                       : QMessageBox::Information,
+                    request.caption, request.text, QMessageBox::Ok, owner);
+    box.setDetailedText(request.detail);
     box.exec();
 }
 
 } // namespace
 
-void ShowError(QWidget* owner, const QString& text)
+void ShowError(QWidget* owner, const QString& text, const QString& detail)
 {
-    ShowMessageBox(owner, MessageKind::Error, QStringLiteral("Ошибка"), text);
+    ShowMessageBox(owner, {MessageKind::Error, QStringLiteral("Ошибка"), text, detail});
 }
 
 void ShowNotice(QWidget* owner, const QString& text)
 {
-    ShowMessageBox(owner, MessageKind::Notice, QStringLiteral("Уведомление"), text);
+    ShowMessageBox(owner, {MessageKind::Notice, QStringLiteral("Уведомление"), text, {}});
 }
 
 void SetMessageBoxHook(std::function<void(const MessageBoxRequest&)> hook)

@@ -5,22 +5,21 @@
 
 #include <curl/curl.h>
 
-extern "C" TARVELIN_MAIL_API void TarvelinMailInit(void)
+extern "C" TARVELIN_MAIL_API void TarvelinMailInit(void) noexcept
 {
     // Once for the process; the module stays loaded until the program ends.
     static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
     static_cast<void>(initialised);
 }
 
-extern "C" TARVELIN_MAIL_API int TarvelinSendApplicationMail(const TarvelinMailSettings* settings,
-                                                             const char16_t* pid, size_t pidLength,
-                                                             const char* applicationFileUtf8)
+extern "C" TARVELIN_MAIL_API TarvelinMailOutcome
+TarvelinSendApplicationMail(const TarvelinMailSettings* settings, const char16_t* pid,
+                            size_t pidLength, const char* applicationFileUtf8) noexcept
 {
-    const std::u8string file(reinterpret_cast<const char8_t*>(applicationFileUtf8));
-    return tarvelin::SendApplicationMail(tarvelin::FromModuleSettings(*settings),
-                                         std::u16string_view(pid, pidLength),
-                                         std::filesystem::path(file))
-                   .sent
-               ? 1
-               : 0;
+    return tarvelin::CatchModuleOutcome([&] {
+        const std::u8string file(reinterpret_cast<const char8_t*>(applicationFileUtf8));
+        return tarvelin::SendApplicationMail(tarvelin::FromModuleSettings(*settings),
+                                             std::u16string_view(pid, pidLength),
+                                             std::filesystem::path(file));
+    });
 }

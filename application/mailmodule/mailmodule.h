@@ -37,14 +37,22 @@ struct TarvelinMailSettings
     enum TarvelinStartTls startTls;
 };
 
+// What one attempt came to: `sent` non-zero when the message went, else `error` says why in
+// UTF-8, cut at a character's edge to fit and always terminated. It never holds the password.
+struct TarvelinMailOutcome
+{
+    int sent;
+    char error[512];
+};
+
 // Prepares the mail library; call on the interface thread before the first attempt.
-TARVELIN_MAIL_API void TarvelinMailInit(void);
+TARVELIN_MAIL_API void TarvelinMailInit(void) noexcept;
 
 // One attempt to mail the application file: `pid` is `pidLength` UTF-16 code units, the file's
-// path UTF-8. Non-zero when the message was sent.
-TARVELIN_MAIL_API int TarvelinSendApplicationMail(const struct TarvelinMailSettings* settings,
-                                                  const char16_t* pid, size_t pidLength,
-                                                  const char* applicationFileUtf8);
+// path UTF-8. Nothing is thrown across: whatever goes wrong inside comes back as the outcome.
+TARVELIN_MAIL_API struct TarvelinMailOutcome
+TarvelinSendApplicationMail(const struct TarvelinMailSettings* settings, const char16_t* pid,
+                            size_t pidLength, const char* applicationFileUtf8) noexcept;
 }
 
 using TarvelinMailInitFunction = decltype(&TarvelinMailInit);
