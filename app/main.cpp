@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,10 +26,16 @@ int main(int argc, char* argv[])
 {
     using namespace tarvelin;
     PrepareWindowSystem();
-    std::optional<QApplication> app(std::in_place, argc, argv);
+    // Qt takes its own options (-platform, -display, -style, ...) out of the arguments it is
+    // given: the first application object gets a copy, so that a restart finds them all again.
+    int firstArgc = argc;
+    std::vector<char*> firstArgv(argv, argv + argc + 1);
+    std::optional<QApplication> app(std::in_place, firstArgc, firstArgv.data());
     // Qt's scale is settled when the application starts: a window that would not fit the
     // screen's work area at the system's scale (a laptop at 150 %, say) starts it once more, at
-    // the largest scale at which it fits.
+    // the largest scale at which it fits. The primary screen decides, as the window opens centred
+    // on it; the factor then scales every screen alike, so a window moved to another screen is
+    // not fitted to that one again.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const qreal factor = ScaleFactorToFit(*screen, kWindowSize);
         if (factor < 1.0) {
@@ -71,6 +78,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     if (probe::Enabled()) {
+        // In thousandths: shows from outside whether the start was fitted to the screen.
+        probe::Report("window-scale", qRound(form.devicePixelRatioF() * 1000));
         probe::ReportFirstPaint(form.panel(Page::Main), "welcome-painted", 5);
     }
     form.show();
