@@ -1,13 +1,13 @@
 #pragma once
 
 #include "application/settings.h"
+#include "wizard/finishpage.h"
 #include "wizard/guardedtimer.h"
 #include "wizard/pageflow.h"
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
 #include <QSize>
-#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -17,7 +17,6 @@
 
 namespace tarvelin {
 
-class FinishPage;
 class QuestionnairePage;
 class RulesPage;
 class TestPage;
@@ -26,9 +25,9 @@ class TestPage;
 struct WindowEnvironment
 {
     Settings settings;
-    QStringList applicationFileFolders; // where the application file may go, first that takes it
-    std::function<std::string()> platformName; // the Windows family the program runs on
-    std::function<void()> endProgram;          // stops the message loop
+    ApplicationFileFolders applicationFileFolders; // where the application file may go
+    std::function<std::string()> platformName;     // the Windows family the program runs on
+    std::function<void()> endProgram;              // stops the message loop
 };
 
 // The one borderless window: five pages with their chrome, the fades, dragging, minimising,

@@ -21,6 +21,10 @@
 #include <QPushButton>
 #include <QThread>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace tarvelin {
 
 namespace {
@@ -71,6 +75,8 @@ const QString kSendAdvice = QStringLiteral(
     "При повторении ошибки, пожалуйста сохраните ваш файл заявки и отправьте его самостоятельно"
     "\r\nв электронном письме на наш электронный адрес регистрации заявок: ");
 const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
+const QString kOthersFolder = QStringLiteral(
+    "Папка %1 принадлежит другому пользователю: сохранить в ней файл заявки нельзя.");
 
 std::filesystem::path ToPath(const QString& path)
 {
@@ -82,17 +88,49 @@ QString FromPath(const std::filesystem::path& path)
     return QString::fromStdU16String(path.u16string());
 }
 
-// A folder that is missing is made readable by the player alone: the application file carries
-// the player's personal data and machine identification.
-bool MakePrivateFolder(const QString& folder)
+constexpr QFile::Permissions kPlayerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+enum class OwnFolder { Ready, Unusable, Others };
+
+bool IsPlayersOwn(const QFileInfo& info)
+{
+#if defined(Q_OS_UNIX)
+    return info.ownerId() == ::geteuid();
+#else
+    // Windows keeps the folder private by the access list it inherits from the player's profile.
+    Q_UNUSED(info);
+    return true;
+#endif
+}
+
+// The application file carries the player's personal data and machine identification: the
+// player's own folder is made readable by the player alone when it is made and again whenever
+// it is used, since an older one may be open to all. One of another user is left alone.
+OwnFolder PrepareOwnFolder(const QString& folder)
 {
     const QFileInfo info(folder);
-    if (info.isDir()) {
-        return true;
+    if (!info.exists()) {
+        const QDir parent = info.dir();
+        return parent.mkpath(QStringLiteral(".")) && parent.mkdir(info.fileName(), kPlayerOnly)
+                   ? OwnFolder::Ready
+                   : OwnFolder::Unusable;
     }
-    const QDir parent = info.dir();
-    return parent.mkpath(QStringLiteral(".")) &&
-           parent.mkdir(info.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!info.isDir()) {
+        return OwnFolder::Unusable;
+    }
+    if (!IsPlayersOwn(info)) {
+        return OwnFolder::Others;
+    }
+    return QFile::setPermissions(folder, kPlayerOnly) ? OwnFolder::Ready : OwnFolder::Unusable;
+}
+
+QString WriteFailure(OwnFolder own, const QString& folder)
+{
+    if (own != OwnFolder::Others) {
+        return kWriteFailed;
+    }
+    return kWriteFailed + QStringLiteral("\n\n") +
+           kOthersFolder.arg(QDir::toNativeSeparators(folder));
 }
 
 QLabel* MakeFinishText(QWidget* box, const FinishText& text, Qt::Alignment alignment)
@@ -121,11 +159,10 @@ template <typename Work> void RunWhileBusy(QWidget* window, Work work)
 } // namespace
 
 FinishPage::FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
-                       const Settings& settings, QStringList applicationFileFolders,
+                       const Settings& settings, ApplicationFileFolders folders,
                        std::function<void()> afterAttempt)
     : panel_(panel), state_(state), questionnaire_(questionnaire), settings_(settings),
-      applicationFileFolders_(std::move(applicationFileFolders)),
-      afterAttempt_(std::move(afterAttempt))
+      folders_(std::move(folders)), afterAttempt_(std::move(afterAttempt))
 {
     auto* box = new QGroupBox(panel);
     box->setObjectName(QStringLiteral("FinishReg"));
@@ -173,17 +210,30 @@ void FinishPage::WriteApplicationFile()
     GatherApplicationRecord(state_, questionnaire_);
     const std::string text =
         EncodeApplicationText(state_.record, state_.testScore, settings_.fileKey);
-    writtenFile_.clear();
-    for (const QString& folder : applicationFileFolders_) {
-        const std::filesystem::path base =
-            ToPath(QDir(folder).filePath(QString::fromStdU16String(state_.record.PID)));
-        if (MakePrivateFolder(folder) &&
-            tarvelin::WriteApplicationFile(base, text, settings_.fileKey)) {
-            writtenFile_ = FromPath(EncipheredPath(base));
-            return;
-        }
+    writtenFile_ = WriteInto(folders_.program, text);
+    if (!writtenFile_.isEmpty()) {
+        return;
     }
-    ShowError(panel_->window(), kWriteFailed);
+    const OwnFolder own =
+        folders_.own.isEmpty() ? OwnFolder::Unusable : PrepareOwnFolder(folders_.own);
+    if (own == OwnFolder::Ready) {
+        writtenFile_ = WriteInto(folders_.own, text);
+    }
+    if (writtenFile_.isEmpty()) {
+        ShowError(panel_->window(), WriteFailure(own, folders_.own));
+    }
+}
+
+QString FinishPage::WriteInto(const QString& folder, const std::string& text) const
+{
+    if (folder.isEmpty()) {
+        return {};
+    }
+    const std::filesystem::path base =
+        ToPath(QDir(folder).filePath(QString::fromStdU16String(state_.record.PID)));
+    return tarvelin::WriteApplicationFile(base, text, settings_.fileKey)
+               ? FromPath(EncipheredPath(base))
+               : QString();
 }
 
 void FinishPage::PresetFileName()

@@ -5,7 +5,6 @@
 #include "wizard/wizardstate.h"
 
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 class QGroupBox;
@@ -16,20 +15,27 @@ namespace tarvelin {
 
 class QuestionnairePage;
 
+// Where the application file may go: beside the program when the player may write there, else
+// into the player's own folder, which is made when missing and kept to the player alone.
+struct ApplicationFileFolders
+{
+    QString program;
+    QString own; // none when empty
+};
+
 // The finish page: the summary, writing the application file, and its two deliveries.
 class FinishPage
 {
 public:
-    // The application file goes into the first of `applicationFileFolders` that takes it.
+    // The application file goes into the first of `folders` that takes it.
     // `afterAttempt` runs when a mail attempt has ended, before its boxes show.
     FinishPage(QWidget* panel, WizardState& state, const QuestionnairePage& questionnaire,
-               const Settings& settings, QStringList applicationFileFolders,
+               const Settings& settings, ApplicationFileFolders folders,
                std::function<void()> afterAttempt);
 
     void ShowSummary();
     // Gathers the record and writes the enciphered application file, named by the profile ID,
-    // into the first folder that takes it (made, only the player's own, when missing); reports
-    // a failure in both in a box.
+    // into the first folder that takes it; reports a failure in both in a box.
     void WriteApplicationFile();
     void PresetFileName();
     // The file the last writing made; empty when it failed or none was made yet. Only this
@@ -45,12 +51,14 @@ private:
     void BuildTexts(QWidget* box);
     void BuildButtons(QWidget* box);
     MailOutcome MailApplicationFile();
+    // The file written into `folder`; empty when it could not be.
+    QString WriteInto(const QString& folder, const std::string& text) const;
 
     QWidget* panel_;
     WizardState& state_;
     const QuestionnairePage& questionnaire_;
     const Settings& settings_;
-    QStringList applicationFileFolders_;
+    ApplicationFileFolders folders_;
     QString writtenFile_;
     std::function<void()> afterAttempt_;
     bool attemptRunning_ = false;

@@ -9,6 +9,7 @@
 #if defined(Q_OS_LINUX)
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using namespace tarvelin;
@@ -29,6 +30,7 @@ const QString kAdvice = QStringLiteral(
     "registration@velmora.example");
 
 const QString kWriteFailed = QStringLiteral("Ошибка записи файла, нет доступа на запись!");
+constexpr QFile::Permissions kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions kAnyoneButOwner = QFile::ReadGroup | QFile::WriteGroup |
                                                QFile::ExeGroup | QFile::ReadOther |
                                                QFile::WriteOther | QFile::ExeOther;
@@ -42,6 +44,9 @@ QString BlockedFolder(const QTemporaryDir& root)
 }
 
 #if defined(Q_OS_LINUX)
+// The user and group "nobody".
+constexpr uid_t kNobody = 65534;
+
 // While it stands, a file written past `bytes` fails to grow instead of stopping the process.
 class FileSizeLimit
 {
@@ -103,11 +108,28 @@ private slots:
         QCOMPARE(fx.form->state().record.TestTime, 75);
     }
 
+    void fileGoesIntoThePlayersOwnFolderWhenTheProgramsTakesNone_data()
+    {
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QFile::Permissions>("permissions");
+        QTest::newRow("made now") << false << QFile::Permissions();
+        QTest::newRow("open to all to read")
+            << true
+            << (kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QTest::newRow("open to all to write") << true << (kPrivate | kAnyoneButOwner);
+    }
+
     void fileGoesIntoThePlayersOwnFolderWhenTheProgramsTakesNone()
     {
+        QFETCH(bool, folderExists);
+        QFETCH(QFile::Permissions, permissions);
         QTemporaryDir root;
         const QString programDir = BlockedFolder(root);
         const QString ownFolder = root.filePath(QStringLiteral("home/.local/share/Tarvelin"));
+        if (folderExists) {
+            QVERIFY(QDir().mkpath(ownFolder));
+            QVERIFY(QFile::setPermissions(ownFolder, permissions));
+        }
         WindowFixture fx("WinNT", {}, {programDir, ownFolder});
         fx.form->FormCreate();
         fx.reachFinishPage();
@@ -126,6 +148,35 @@ private slots:
         QVERIFY(!QFile::exists(written));
         QVERIFY2(QFile::exists(copy), "a saved copy stays");
     }
+
+#if defined(Q_OS_LINUX)
+    void ownFolderOfAnotherUserIsNamedAndLeftAlone()
+    {
+        if (geteuid() != 0) {
+            QSKIP("only root can give a folder to another user");
+        }
+        QTemporaryDir root;
+        // Open to all, so that only its owner keeps the file out.
+        const QString othersFolder = root.filePath(QStringLiteral("Tarvelin"));
+        const QFile::Permissions permissions = kPrivate | kAnyoneButOwner;
+        QVERIFY(QDir().mkpath(othersFolder));
+        QVERIFY(QFile::setPermissions(othersFolder, permissions));
+        QCOMPARE(chown(QFile::encodeName(othersFolder).constData(), kNobody, kNobody), 0);
+
+        WindowFixture fx("WinNT", {}, {BlockedFolder(root), othersFolder});
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        QCOMPARE(fx.boxes.size(), std::size_t(1));
+        QVERIFY(fx.boxes[0].kind == MessageKind::Error);
+        QCOMPARE(fx.boxes[0].text,
+                 kWriteFailed + QStringLiteral("\n\nПапка ") + othersFolder +
+                     QStringLiteral(" принадлежит другому пользователю: сохранить в ней файл "
+                                    "заявки нельзя."));
+        QVERIFY(fx.form->finishPage().WrittenFile().isEmpty());
+        QVERIFY(QDir(othersFolder).isEmpty());
+        QCOMPARE(QFileInfo(othersFolder).permissions() & kAnyoneButOwner, kAnyoneButOwner);
+    }
+#endif
 
     void unwritableFoldersAreReportedAndThePageStillOpens()
     {

@@ -45,15 +45,16 @@ class WindowFixture
 {
 public:
     explicit WindowFixture(std::string platform = "WinNT", Settings settings = {},
-                           QStringList fileFolders = {})
+                           ApplicationFileFolders fileFolders = {})
     {
         // The modules and documents are built beside the program, not beside the tests.
         SetProgramDir(qEnvironmentVariable("TARVELIN_BIN_DIR"));
         SetMessageBoxHook([this](const MessageBoxRequest& box) { boxes.push_back(box); });
         WindowEnvironment environment;
         environment.settings = std::move(settings);
-        environment.applicationFileFolders =
-            fileFolders.isEmpty() ? QStringList{dir.path()} : std::move(fileFolders);
+        environment.applicationFileFolders = fileFolders.program.isEmpty()
+                                                 ? ApplicationFileFolders{dir.path(), {}}
+                                                 : std::move(fileFolders);
         environment.platformName = [platform] {
             return platform;
         };
