@@ -210,6 +210,7 @@ private:
     {
         copy.program = std::make_unique<Program>(
             ProgramStart{.executable = copy.programDir + QStringLiteral("/tarvelin"),
+                         .arguments = {},
                          .workingDir = home_,
                          .environment = {QStringLiteral("TARVELIN_CONFIG=") + home_ +
                                          QStringLiteral("/mail.ini")},
