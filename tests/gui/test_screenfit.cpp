@@ -4,6 +4,7 @@
 #include "app/screenfit.h"
 #include "app/tform1.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,11 +34,19 @@ QJsonObject Screen(const QString& name, int x, QSize size, int logicalDpi, doubl
             {QStringLiteral("dpr"), pixelRatio}};
 }
 
+// A folder for the offscreen platform's configuration below the working folder: the platform
+// option splits at colons, so the file's name must not start with a drive's.
+QTemporaryDir ConfigurationFolder()
+{
+    return QTemporaryDir(QStringLiteral("screens-XXXXXX"));
+}
+
 // Writes the offscreen platform's configuration of `screens` into `dir`; the platform option
 // that names it.
 QString OffscreenPlatform(const QTemporaryDir& dir, const QJsonArray& screens)
 {
-    const QString path = dir.filePath(QStringLiteral("screens.json"));
+    const QString path =
+        QDir::current().relativeFilePath(dir.filePath(QStringLiteral("screens.json")));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(QJsonObject{{QStringLiteral("screens"), screens}}).toJson());
@@ -276,7 +285,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(int, logicalDpi);
         QFETCH(int, scale);
-        QTemporaryDir dir;
+        const QTemporaryDir dir = ConfigurationFolder();
         const QString platform =
             OffscreenPlatform(dir, {Screen(QStringLiteral("only"), 0, size, logicalDpi)});
         StartedProgram program({QStringLiteral("-platform"), platform}, WithoutDisplay());
@@ -305,7 +314,7 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir dir;
+    const QTemporaryDir dir = ConfigurationFolder();
     std::vector<char*> arguments(argv, argv + argc);
     QByteArray platformOption = "-platform";
     QByteArray platform = OffscreenPlatform(dir, TestScreens()).toLocal8Bit();
