@@ -432,6 +432,17 @@ std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
     return {};
 }
 
+std::string BuiltInSettingsNotice(const std::filesystem::path& exeDir,
+                                  const std::filesystem::path& systemFile)
+{
+    std::string places = Utf8(exeDir / "tarvelin.ini");
+    if (!systemFile.empty()) {
+        places += " nor " + Utf8(systemFile);
+    }
+    return "no settings file (TARVELIN_CONFIG is not set, and neither " + places +
+           " is there): the built-in mail endpoint and file key are used";
+}
+
 Settings LoadSettings(const std::filesystem::path& path)
 {
     std::error_code error;

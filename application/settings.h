@@ -97,6 +97,12 @@ std::filesystem::path SystemSettingsPath();
 std::filesystem::path SettingsPath(const std::filesystem::path& exeDir,
                                    const std::filesystem::path& systemFile = SystemSettingsPath());
 
+// What a program says on its error stream when SettingsPath finds no file, where the built-in
+// values hold: an administrator who forgot the settings would otherwise learn it only from
+// files that every reader calls "enciphered with another key".
+std::string BuiltInSettingsNotice(const std::filesystem::path& exeDir,
+                                  const std::filesystem::path& systemFile = SystemSettingsPath());
+
 // Loads the settings file; a missing file gives the defaults, an empty one too. Throws
 // SettingsError when the file exists but cannot be read or holds an invalid line.
 Settings LoadSettings(const std::filesystem::path& path);

@@ -130,6 +130,9 @@ FileKey KeyToUse(const ReaderCommand& command)
         return ParseFileKey(command.keyText->toStdString(), "--key");
     }
     const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
+    if (SettingsPath(exeDir).empty()) {
+        std::cerr << "tarvelin-read: " << BuiltInSettingsNotice(exeDir) << '\n';
+    }
     return LoadProgramSettings(exeDir).fileKey;
 }
 

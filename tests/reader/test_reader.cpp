@@ -640,6 +640,49 @@ private slots:
         QCOMPARE(outcome.exitCode, 0);
     }
 
+    void saysOnItsErrorStreamWhenNoSettingsFileIsFound_data()
+    {
+        QTest::addColumn<bool>("settingsBeside");
+        QTest::newRow("none anywhere") << false;
+        QTest::newRow("an empty one beside the program") << true;
+    }
+
+    void saysOnItsErrorStreamWhenNoSettingsFileIsFound()
+    {
+        QFETCH(bool, settingsBeside);
+        if (std::filesystem::exists(SystemSettingsPath())) {
+            QSKIP("this machine has the system-wide settings file");
+        }
+        // A copy of the reader in a folder of its own, with no TARVELIN_CONFIG.
+        const QString folder = PathOf(settingsBeside ? QStringLiteral("with-settings")
+                                                     : QStringLiteral("without-settings"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString reader = folder + QStringLiteral("/tarvelin-read");
+        QVERIFY(QFile::copy(ReaderPath(), reader));
+        if (settingsBeside) {
+            QFile settings(folder + QStringLiteral("/tarvelin.ini"));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+        }
+        const FileKey builtIn = Settings::DefaultFileKey();
+        const QString path = WriteApplication(PlainText(FilledRecord(), builtIn), builtIn);
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("TARVELIN_CONFIG"));
+        process.setProcessEnvironment(environment);
+        process.start(reader, {QStringLiteral("--check"), path});
+        QVERIFY(process.waitForFinished());
+        QCOMPARE(process.readAllStandardOutput(), path.toUtf8() + ": OK\n");
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(),
+                 settingsBeside ? QByteArray()
+                                : QByteArray("tarvelin-read: no settings file (TARVELIN_CONFIG is "
+                                             "not set, and neither ") +
+                                      (folder + QStringLiteral("/tarvelin.ini")).toUtf8() +
+                                      " nor " + QByteArray(TARVELIN_SYSTEM_SETTINGS) +
+                                      " is there): the built-in mail endpoint and file key "
+                                      "are used\n");
+    }
+
     void settingsFileNamedButMissingStopsWithExit2()
     {
         const QString path = WriteApplication(PlainText(FilledRecord()));
