@@ -10,7 +10,9 @@
 #include "sysinfo/fingerprint.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -79,7 +81,12 @@ QByteArray Message(int i, const FileKey& key, const FileKey& otherKey)
         std::chrono::system_clock::time_point(std::chrono::seconds(1772000000 + i * 60));
     const QByteArray boundary =
         "------------------------" + QByteArray::number(i, 16).rightJustified(22, '0');
-    QByteArray message = "From " + QByteArray(kSender) + " Thu Mar  5 07:08:09 2026\n";
+    // Dated as a delivery agent dates it: when it came in, a moment after it was sent.
+    const QDateTime arrival =
+        QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(sent) + 2, Qt::UTC);
+    QByteArray message =
+        "From " + QByteArray(kSender) + " " +
+        QLocale::c().toString(arrival, QStringLiteral("ddd MMM d HH:mm:ss yyyy")).toLatin1() + "\n";
     for (const std::string& line :
          {"Date: " + FormatMailDate(sent), "From: " + MailboxHeaderValue("Tarvelin", kSender),
           "Reply-To: " + MailboxHeaderValue("Tarvelin", "noreply@velmora.example"),
