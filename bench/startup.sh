@@ -11,6 +11,11 @@
 #   - the longest stall of the event loop in the first 5 s on the welcome page (warming included),
 #     without Chromium's sandbox (as root) and with it, as players run it (a normal user; as
 #     root, the benchmark creates one, tarvelin-bench);
+#   - what fitting the window to the screen costs: spawn -> welcome page painted, and memory, at
+#     150 % on a 1920 x 1080 screen, where the window (1515 x 1115 at that scale) does not fit and
+#     the program starts Qt a second time at the scale that fits, against the same program at
+#     150 % on a 2560 x 1440 screen, where it fits at once; each screen an Xvfb of its own with
+#     openbox, its scale set as desktops set it (Xft.dpi 144);
 #   - peak resident memory of the program and its browser processes over a walk through all five
 #     pages by real input (it waits out the 180 s of reading time), against a minimal program that
 #     only shows the rules archive in a web view (bench-webviewonly, GL as Qt's documentation
@@ -28,11 +33,32 @@ if [ -z "${TARVELIN_BENCH_DISPLAY:-}" ]; then
 fi
 
 openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true' EXIT
+background=($!)
+trap 'kill "${background[@]}" 2>/dev/null || true' EXIT
+
+# screen_at_150 VARIABLE SIZE: an X server of its own of SIZE at 150 %, with openbox; its display
+# name goes into VARIABLE.
+screen_at_150() {
+    local number
+    number=$(mktemp)
+    # -noreset: the scale set below stays when the last client goes.
+    Xvfb -displayfd 3 -screen 0 "${2}x24" -nolisten tcp -noreset 3>"$number" >/dev/null 2>&1 &
+    background+=($!)
+    for _ in $(seq 100); do
+        [ -s "$number" ] && break
+        sleep 0.1
+    done
+    printf -v "$1" ':%s' "$(head -n1 "$number")"
+    rm -f "$number"
+    DISPLAY=${!1} xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi:	144'
+    DISPLAY=${!1} openbox --sm-disable >/dev/null 2>&1 &
+    background+=($!)
+}
+screen_at_150 fits_display 2560x1440
+screen_at_150 refit_display 1920x1080
 sleep 1
 
-bin=$PWD/build/bin
+bin=$PWD/${TARVELIN_BUILD_DIR:-build}/bin
 log=$(mktemp)
 export QTWEBENGINE_DISABLE_SANDBOX=1 TARVELIN_PROBE=1
 # Both windows stand at the centre of the 1280 x 1024 screen.
@@ -90,6 +116,15 @@ peak_tree_kib() {
 startup_run() {
     start "$@"
     report welcome-painted
+    stop
+}
+
+# fit_run DISPLAY: "<ms> <KiB> <window scale in thousandths>" of one start on DISPLAY.
+fit_run() {
+    start env DISPLAY="$1" ./tarvelin
+    local scale
+    scale=$(report window-scale | cut -d' ' -f2)
+    echo "$(report welcome-painted) $scale"
     stop
 }
 
@@ -183,6 +218,8 @@ cold=()
 warm=()
 stalls=()
 sandboxed=()
+fits=()
+refit=()
 for _ in $(seq "$runs"); do
     bare+=("$(startup_run ./bench-barewindow)")
     floor+=("$(startup_run ./bench-barepage)")
@@ -191,6 +228,8 @@ for _ in $(seq "$runs"); do
     warm+=("$(click_run warm)")
     stalls+=("$(stall_run start ./tarvelin)")
     sandboxed+=("$(stall_run start_as_player)")
+    fits+=("$(fit_run "$fits_display")")
+    refit+=("$(fit_run "$refit_display")")
 done
 
 column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
@@ -218,6 +257,14 @@ printf '%-44s %10s\n' "click -> rules document painted, cold" "$(printf '%s\n' "
 printf '%-44s %10s   (target <= 300)\n' "click -> rules document painted, warmed" "$(printf '%s\n' "${warm[@]}" | median)"
 printf '%-44s %10s   (all: %s)\n' "longest event-loop stall, welcome page" "$(printf '%s\n' "${stalls[@]}" | median)" "${stalls[*]}"
 printf '%-44s %10s   (all: %s)\n' "the same, a normal user, sandbox on" "$(printf '%s\n' "${sandboxed[@]}" | median)" "${sandboxed[*]}"
+fits_ms=$(column 1 "${fits[@]}")
+fits_kib=$(column 2 "${fits[@]}")
+refit_ms=$(column 1 "${refit[@]}")
+refit_kib=$(column 2 "${refit[@]}")
+printf '%-44s %10s %12s   (window scale %s)\n' "150 %, fits 2560 x 1440: spawn -> painted" "$fits_ms" "$fits_kib" "$(column 3 "${fits[@]}" | awk '{ print $1 / 1000 }')"
+printf '%-44s %10s %12s   (window scale %s)\n' "150 %, 1920 x 1080: second start, painted" "$refit_ms" "$refit_kib" "$(column 3 "${refit[@]}" | awk '{ print $1 / 1000 }')"
+ratio "second start/fits" "$refit_ms" "$refit_kib" "$fits_ms" "$fits_kib"
+awk -v a="$refit_ms" -v b="$fits_ms" 'BEGIN { printf "the second start costs %d ms\n", a - b }'
 
 if [ "$walks" -gt 0 ]; then
     walk=()
