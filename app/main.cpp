@@ -4,6 +4,7 @@
 #include "app/screenfit.h"
 #include "app/tform1.h"
 #include "app/translations.h"
+#include "application/settings.h"
 #include "sysinfo/platform.h"
 #include "wizard/messagebox.h"
 #include "wizard/programfolders.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -53,19 +55,26 @@ int main(int argc, char* argv[])
     InstallFonts();
 
     const QString exeDir = ProgramDir();
+    const std::filesystem::path exePath(exeDir.toStdU16String());
+    if (SettingsPath(exePath).empty()) {
+        std::cerr << "tarvelin: " << BuiltInSettingsNotice(exePath) << '\n';
+    }
     WindowEnvironment environment;
     try {
-        environment.settings = LoadProgramSettings(std::filesystem::path(exeDir.toStdU16String()));
+        environment.settings = LoadProgramSettings(exePath);
     } catch (const SettingsError& error) {
         InstallWindowIcon();
         ShowError(nullptr,
                   kSettingsErrorLead + QString::fromStdString(DescribeInRussian(error.problem())));
         return 2;
     }
-    // Beside the program when the player may write there (a portable folder), else in a folder
-    // of the player's own: an installed program's folder is not the player's to write.
-    environment.applicationFileFolders = {
-        exeDir, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)};
+    // An installed program's folder is not the player's to write, whatever the rights the
+    // program runs with; a portable copy keeps the file beside itself where it may.
+    const QString ownFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    environment.applicationFileFolders = IsInstalled(exeDir)
+                                             ? ApplicationFileFolders{{}, ownFolder}
+                                             : ApplicationFileFolders{exeDir, ownFolder};
     environment.platformName = [] {
         return GetPlatformName();
     };

@@ -102,6 +102,9 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarvelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarvelin)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+# The program knows itself installed by its uninstaller beside it (IsInstalled): it then writes
+# the application file into the player's own folder, also where it could write into its own.
+set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_PACKAGE_EXECUTABLES tarvelin Tarvelin)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
 set(CPACK_NSIS_DISPLAY_NAME Tarvelin)

@@ -11,18 +11,12 @@ namespace tarvelin {
 
 namespace {
 
-#if defined(Q_OS_WIN)
-constexpr QLatin1StringView kModuleSuffix(".dll");
-#else
-constexpr QLatin1StringView kModuleSuffix(".so");
-#endif
-
 // Loads the module by its full file name from the first of the program's module folders that
 // holds it; the file it was loaded from, or an empty text when none holds it.
-QString LoadModule(const QStringList& folders, const QString& module)
+QString LoadModule(const QStringList& folders, const QString& moduleFile)
 {
     for (const QString& folder : folders) {
-        const QString file = QDir(folder).filePath(module + kModuleSuffix);
+        const QString file = QDir(folder).filePath(moduleFile);
         if (!QFileInfo(file).isFile()) {
             continue;
         }
@@ -38,7 +32,7 @@ QString LoadModule(const QStringList& folders, const QString& module)
 
 QFunctionPointer ResolveModuleFunction(const char* module, const char* symbol)
 {
-    const QString file = LoadModule(ModuleFolders(ProgramDir()), QString::fromLatin1(module));
+    const QString file = LoadModule(ModuleFolders(ProgramDir()), ModuleFileName(module));
     return file.isEmpty() ? nullptr : QLibrary(file).resolve(symbol);
 }
 
@@ -46,8 +40,9 @@ void PreloadModule(const char* module, QObject* context, std::function<void()> l
 {
     // The folders are found here: the application object is not the worker's to ask.
     QThread* worker =
-        QThread::create([folders = ModuleFolders(ProgramDir()),
-                         name = QString::fromLatin1(module)] { LoadModule(folders, name); });
+        QThread::create([folders = ModuleFolders(ProgramDir()), file = ModuleFileName(module)] {
+            LoadModule(folders, file);
+        });
     QObject::connect(worker, &QThread::finished, context, std::move(loaded));
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start(QThread::LowPriority);

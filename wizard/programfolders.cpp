@@ -1,7 +1,10 @@
 #include "wizard/programfolders.h"
 
+#include "application/mailmodule/mailmodule.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace tarvelin {
 
@@ -40,6 +43,28 @@ void SetProgramDir(const QString& dir)
 QStringList ModuleFolders(const QString& programDir)
 {
     return OwnFolders(programDir, TARVELIN_MODULEDIR_FROM_BIN);
+}
+
+QString ModuleFileName(const char* module)
+{
+#if defined(Q_OS_WIN)
+    return QString::fromLatin1(module) + QStringLiteral(".dll");
+#else
+    return QString::fromLatin1(module) + QStringLiteral(".so");
+#endif
+}
+
+bool IsInstalled(const QString& programDir)
+{
+#if defined(Q_OS_WIN)
+    // The name the installer gives the uninstaller it puts beside the program.
+    return QFileInfo::exists(QDir(programDir).filePath(QStringLiteral("Uninstall.exe")));
+#else
+    const QStringList folders = ModuleFolders(programDir);
+    const QString module = ModuleFileName(kMailModuleName);
+    return folders.size() > 1 && !QFileInfo::exists(QDir(folders.first()).filePath(module)) &&
+           QFileInfo::exists(QDir(folders.last()).filePath(module));
+#endif
 }
 
 QStringList DocumentRoots(const QString& programDir, const QString& workingDir)

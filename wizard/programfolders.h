@@ -15,6 +15,16 @@ void SetProgramDir(const QString& dir);
 // nothing in the environment can put another library in their place.
 QStringList ModuleFolders(const QString& programDir);
 
+// A module's file name on this system: "tarvelin-mail.dll", "tarvelin-mail.so".
+QString ModuleFileName(const char* module);
+
+// Whether the program stands where a package or an installer put it, by what they lay down:
+// on Windows the uninstaller beside it; elsewhere its mail module in the installed module folder
+// and not beside it. An installed program writes into the player's own folder whatever its
+// rights (root, or Windows without UAC); a portable copy (the zip, any copied folder, the
+// build's bin/) beside itself, as it always did.
+bool IsInstalled(const QString& programDir);
+
 // The roots the documents' relative names ("html\rules.mht") are resolved against: the
 // program's folder, the installed layout's data folder and, last, the working folder.
 QStringList DocumentRoots(const QString& programDir, const QString& workingDir);

@@ -25,10 +25,8 @@ using namespace tarvelin;
 namespace {
 
 #if defined(Q_OS_WIN)
-const QLatin1StringView kModuleSuffix(".dll");
 const Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
 #else
-const QLatin1StringView kModuleSuffix(".so");
 const Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
 #endif
 
@@ -132,8 +130,7 @@ private slots:
     void moduleMissingFromTheProgramsFoldersIsNotLookedForElsewhere()
     {
         QVERIFY(kDecoyFirst);
-        QVERIFY2(QFileInfo::exists(QDir(kDecoyDir).filePath(QString::fromLatin1(kMailModuleName) +
-                                                            kModuleSuffix)),
+        QVERIFY2(QFileInfo::exists(QDir(kDecoyDir).filePath(ModuleFileName(kMailModuleName))),
                  qPrintable(kDecoyDir));
         QVERIFY2(AmongLibraryPaths(kDecoyDir),
                  qPrintable(QCoreApplication::libraryPaths().join(u'\n')));
@@ -149,7 +146,7 @@ private slots:
         const QString programDir = root.filePath(QStringLiteral("usr/bin"));
         QVERIFY(QDir().mkpath(programDir));
         // On Windows the installed module folder is the program's own.
-        const QString moduleFile = QString::fromLatin1(kMailModuleName) + kModuleSuffix;
+        const QString moduleFile = ModuleFileName(kMailModuleName);
         const QString installed =
             QDir(QDir(programDir).filePath(QStringLiteral(TARVELIN_MODULEDIR_FROM_BIN)))
                 .filePath(moduleFile);
@@ -161,6 +158,41 @@ private slots:
         QVERIFY(ResolveModuleFunction(kMailModuleName, kMailInitSymbol) != nullptr);
         QVERIFY2(IsLoaded(installed), qPrintable(LoadedLibraries().join(u'\n')));
         QVERIFY2(!AnyLoadedFrom(kDecoyDir), "the decoy was loaded");
+    }
+
+    void installedIsWhatThePackageOrInstallerLaysDown_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("installed");
+        const QString beside = QStringLiteral("usr/bin/") + ModuleFileName(kMailModuleName);
+#if defined(Q_OS_WIN)
+        QTest::newRow("the installer's folder: its uninstaller beside the program")
+            << QStringList{beside, QStringLiteral("usr/bin/Uninstall.exe")} << true;
+        QTest::newRow("the zip, or a copied folder") << QStringList{beside} << false;
+#else
+        const QString installed = QStringLiteral("usr/bin/" TARVELIN_MODULEDIR_FROM_BIN "/") +
+                                  ModuleFileName(kMailModuleName);
+        QTest::newRow("the package's layout: the module in the installed folder")
+            << QStringList{installed} << true;
+        QTest::newRow("the build's bin/, or a copied folder: the module beside")
+            << QStringList{beside} << false;
+        QTest::newRow("a portable copy on a machine with the package")
+            << QStringList{beside, installed} << false;
+#endif
+        QTest::newRow("no module anywhere") << QStringList{} << false;
+    }
+
+    void installedIsWhatThePackageOrInstallerLaysDown()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, installed);
+        QTemporaryDir root;
+        const QString programDir = root.filePath(QStringLiteral("usr/bin"));
+        QVERIFY(QDir().mkpath(programDir));
+        for (const QString& file : present) {
+            QVERIFY(MakeFile(root.filePath(file)));
+        }
+        QCOMPARE(IsInstalled(programDir), installed);
     }
 
     void documentsAreFoundFromTheProgramsFolder_data()
