@@ -1,13 +1,15 @@
 // The packages as a player meets them: unpacked as the package manager lays them out, started
 // by a user who is not root, from that user's home, with the browser's sandbox on, under
-// openbox, and walked through by real input. One copy stands in a folder the player may only
-// read (as installed), another in a folder the player may write (a portable copy); both walk
-// at once, so that the reading time is waited out once.
+// openbox, and walked through by real input. One copy stands as the package lays it out (as
+// installed), another as a portable copy, its parts beside the program; the player may write
+// into both, and only the portable one keeps its file beside itself. Both walk at once, so that
+// the reading time is waited out once.
 #include "../delivery/smtppeer.h"
 #include "program.h"
 #include "xdesktop.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ namespace {
 
 const QString kPlayer = QStringLiteral("tarvelin-player");
 const QString kTitle = QStringLiteral("Tarvelin");
+const QString kNotice = QStringLiteral("Уведомление");
 constexpr int kWidth = 1010;
 constexpr int kHeight = 743;
 // The browser's area in the window, and the colour of the rules document's sheet.
@@ -115,15 +118,15 @@ private slots:
     void playerWalksThroughTheInstalledWizard()
     {
         Copy installed{QStringLiteral("installed"),
-                       readOnly_ + QStringLiteral("/usr/bin"),
+                       installed_ + QStringLiteral("/usr/bin"),
                        home_ + QStringLiteral("/.local/share/Tarvelin"),
                        QStringLiteral("43215"),
                        nullptr,
                        0,
                        {}};
         Copy portable{QStringLiteral("portable"),
-                      writable_ + QStringLiteral("/usr/bin"),
-                      writable_ + QStringLiteral("/usr/bin"),
+                      portable_ + QStringLiteral("/usr/bin"),
+                      portable_ + QStringLiteral("/usr/bin"),
                       QStringLiteral("51234"),
                       nullptr,
                       0,
@@ -183,27 +186,32 @@ private:
         }
     }
 
-    // The packages unpacked twice: as installed (the player reads, root owns), and as a
-    // portable copy the player owns.
+    // The packages unpacked twice, both the player's to write: as the package manager lays them
+    // out, and as a portable copy, the modules and the documents moved beside the program.
     void unpackPackages()
     {
         const QDir packages(qEnvironmentVariable("TARVELIN_PACKAGE_DIR"));
         const QStringList debs = packages.entryList({QStringLiteral("*.deb")}, QDir::Files);
         QVERIFY2(!debs.isEmpty(), qPrintable(packages.path() + QStringLiteral(" has no package")));
-        readOnly_ = scratch_.filePath(QStringLiteral("installed"));
-        writable_ = scratch_.filePath(QStringLiteral("portable"));
+        installed_ = scratch_.filePath(QStringLiteral("installed"));
+        portable_ = scratch_.filePath(QStringLiteral("portable"));
         for (const QString& deb : debs) {
-            for (const QString& root : {readOnly_, writable_}) {
+            for (const QString& root : {installed_, portable_}) {
                 QVERIFY(Run(QStringLiteral("dpkg-deb"),
                             {QStringLiteral("-x"), packages.filePath(deb), root}));
             }
         }
-        if (player_.isEmpty()) {
-            // Running as the player: the installed folder is made read-only instead.
-            QVERIFY(Run(QStringLiteral("chmod"),
-                        {QStringLiteral("a-w"), readOnly_ + QStringLiteral("/usr/bin")}));
+        const QDir programDir(portable_ + QStringLiteral("/usr/bin"));
+        QDirIterator modules(portable_ + QStringLiteral("/usr/lib"), {QStringLiteral("*.so")},
+                             QDir::Files, QDirIterator::Subdirectories);
+        while (modules.hasNext()) {
+            const QString module = modules.next();
+            QVERIFY(QFile::rename(module, programDir.filePath(QFileInfo(module).fileName())));
         }
-        givePlayer(writable_);
+        QVERIFY(QDir().rename(portable_ + QStringLiteral("/usr/share/tarvelin/html"),
+                              programDir.filePath(QStringLiteral("html"))));
+        givePlayer(installed_);
+        givePlayer(portable_);
     }
 
     void start(Copy& copy)
@@ -287,9 +295,7 @@ private:
             QByteArray::fromBase64(
                 parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
             sent.readAll());
-        QTest::qWait(500);
-        QVERIFY(XDesktop::pressKey("Return")); // the notice
-        QTest::qWait(500);
+        QVERIFY(desktop_.answerBox(copy.program->pid(), kNotice, "Return", 10000));
         closeByTheSystem(copy, file);
     }
 
@@ -318,8 +324,8 @@ private:
     SmtpPeer peer_{QStringList{}};
     QString home_;
     QString player_;
-    QString readOnly_;
-    QString writable_;
+    QString installed_;
+    QString portable_;
 };
 
 QTEST_GUILESS_MAIN(InstalledTest)

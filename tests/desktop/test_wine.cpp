@@ -226,8 +226,7 @@ private slots:
             QByteArray::fromBase64(
                 parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
             sent.readAll());
-        QVERIFY(XDesktop::pressKey("Return")); // the notice
-        QTest::qWait(500);
+        QVERIFY(desktop_.answerBox(program->pid(), QStringLiteral("Уведомление"), "Return", 10000));
 
         // Alt+F4 deletes the file and ends the program.
         QVERIFY(XDesktop::activate(window));

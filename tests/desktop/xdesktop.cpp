@@ -207,6 +207,13 @@ std::uint32_t XDesktop::findWindow(qint64 pid, const QString& name, int timeoutM
     return found;
 }
 
+bool XDesktop::answerBox(qint64 pid, const QString& caption, const char* key, int timeoutMs)
+{
+    const std::uint32_t box = findWindow(pid, caption, timeoutMs);
+    return box != 0 && waitFor([&] { return isViewable(box); }, timeoutMs) && activate(box) &&
+           pressKey(key) && waitFor([&] { return !isViewable(box); }, timeoutMs);
+}
+
 QString XDesktop::windowName(std::uint32_t window)
 {
     return QString::fromUtf8(property(window, atom("_NET_WM_NAME"), atom("UTF8_STRING")));

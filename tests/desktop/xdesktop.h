@@ -50,6 +50,9 @@ public:
 
     // The top-level client window of process `pid` whose name is `name` (0 when none).
     std::uint32_t findWindow(qint64 pid, const QString& name, int timeoutMs);
+    // Waits for the box of process `pid` captioned `caption`, answers it with `key` and waits
+    // until it is gone: a key pressed before the box stands would go to the window below it.
+    bool answerBox(qint64 pid, const QString& caption, const char* key, int timeoutMs);
     QString windowName(std::uint32_t window);
     QStringList netWmState(std::uint32_t window);
     bool isIconic(std::uint32_t window);
