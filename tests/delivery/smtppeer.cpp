@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
 
@@ -80,4 +81,11 @@ QJsonObject SmtpPeer::Summarize(const QString& messagePath)
         return {};
     }
     return ParseObject(summary.readAllStandardOutput());
+}
+
+QByteArray SmtpPeer::LastPartBytes(const QString& messagePath)
+{
+    const QJsonArray parts = Summarize(messagePath)[QStringLiteral("parts")].toArray();
+    return QByteArray::fromBase64(
+        parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1());
 }

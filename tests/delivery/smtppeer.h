@@ -25,6 +25,8 @@ public:
     static QJsonObject Envelope(const QString& messagePath);
     // The message as Python's email package reads it.
     static QJsonObject Summarize(const QString& messagePath);
+    // The bytes of a stored message's last part, its attachment.
+    static QByteArray LastPartBytes(const QString& messagePath);
 
 private:
     QTemporaryDir directory_;

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
@@ -286,15 +285,9 @@ private:
     {
         click(copy, {752, 646}); // Отправить через Internet
         QVERIFY(XDesktop::waitFor([&] { return peer_.storedMessages().size() == 1; }, 20000));
-        const QJsonArray parts =
-            SmtpPeer::Summarize(peer_.storedMessages().constFirst())[QStringLiteral("parts")]
-                .toArray();
         QFile sent(file);
         QVERIFY(sent.open(QIODevice::ReadOnly));
-        QCOMPARE(
-            QByteArray::fromBase64(
-                parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
-            sent.readAll());
+        QCOMPARE(SmtpPeer::LastPartBytes(peer_.storedMessages().constFirst()), sent.readAll());
         QVERIFY(desktop_.answerBox(copy.program->pid(), kNotice, "Return", 10000));
         closeByTheSystem(copy, file);
     }

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -217,15 +216,9 @@ private slots:
         QVERIFY(XDesktop::waitFor([&] { return !peer_.storedMessages().isEmpty(); }, 30000));
         QTest::qWait(1000);
         QCOMPARE(peer_.storedMessages().size(), 1);
-        const QJsonArray parts =
-            SmtpPeer::Summarize(peer_.storedMessages().constFirst())[QStringLiteral("parts")]
-                .toArray();
         QFile sent(file);
         QVERIFY(sent.open(QIODevice::ReadOnly));
-        QCOMPARE(
-            QByteArray::fromBase64(
-                parts.last().toObject()[QStringLiteral("payload_base64")].toString().toLatin1()),
-            sent.readAll());
+        QCOMPARE(SmtpPeer::LastPartBytes(peer_.storedMessages().constFirst()), sent.readAll());
         QVERIFY(desktop_.answerBox(program->pid(), QStringLiteral("Уведомление"), "Return", 10000));
 
         // Alt+F4 deletes the file and ends the program.
