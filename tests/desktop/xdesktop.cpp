@@ -341,7 +341,10 @@ bool XDesktop::click(QPoint screenPoint)
 
 bool XDesktop::activate(std::uint32_t window)
 {
-    return RunTool({QStringLiteral("windowactivate"), QString::number(window)});
+    // Until the window manager has made it the active window: keys pressed before would go to
+    // the one it left active, and its Alt+F4 would close that one, or nothing.
+    return RunTool(
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
 }
 
 bool XDesktop::pressKey(const char* key)
