@@ -109,6 +109,9 @@ private slots:
 
     void cleanupTestCase()
     {
+        if (packagesInstalled_) {
+            Run(QStringLiteral("dpkg"), QStringList{QStringLiteral("--purge")} << kPackages);
+        }
         if (!player_.isEmpty()) {
             Run(QStringLiteral("userdel"), {player_});
         }
@@ -163,7 +166,62 @@ private slots:
         closeByTheSystem(portable, portable.programDir + QStringLiteral("/51234.bf2"));
     }
 
+    // The packages installed for real, as an administrator installs them, and the wizard
+    // started by the player without TARVELIN_CONFIG: it takes the settings package's conffile
+    // in /etc, which the administrator edits there. An invalid value stops it with the error
+    // box; the file as shipped lets it start.
+    void installedProgramReadsTheSettingsPackagesConffile()
+    {
+        if (player_.isEmpty()) {
+            QSKIP("installing the packages needs root");
+        }
+        if (QFileInfo::exists(kSystemSettings)) {
+            QSKIP("the packages' settings are on this machine already; the test leaves them be");
+        }
+        const QDir packages(qEnvironmentVariable("TARVELIN_PACKAGE_DIR"));
+        QStringList debs;
+        for (const QString& deb : packages.entryList({QStringLiteral("*.deb")}, QDir::Files)) {
+            debs << packages.filePath(deb);
+        }
+        packagesInstalled_ = true;
+        QVERIFY(Run(QStringLiteral("dpkg"), QStringList{QStringLiteral("--install")} << debs));
+        QFile conffile(kSystemSettings);
+        QVERIFY(conffile.open(QIODevice::ReadWrite));
+        const QByteArray shipped = conffile.readAll();
+        QVERIFY(shipped.contains("\nPort=25\n"));
+        QVERIFY(conffile.resize(0));
+        conffile.write(QByteArray(shipped).replace("\nPort=25\n", "\nPort=0\n"));
+        conffile.close();
+
+        std::unique_ptr<Program> refused = startInstalled();
+        QVERIFY(desktop_.answerBox(refused->pid(), QStringLiteral("Ошибка"), "Return", 20000));
+        QVERIFY(refused->process().waitForFinished(10000));
+        QCOMPARE(refused->process().exitCode(), 2);
+
+        QVERIFY(conffile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conffile.write(shipped);
+        conffile.close();
+        std::unique_ptr<Program> started = startInstalled();
+        QVERIFY2(started->waitForReport("welcome-painted", 20000), qPrintable(started->output()));
+    }
+
 private:
+    static inline const QString kSystemSettings = QStringLiteral("/etc/tarvelin/tarvelin.ini");
+    static inline const QStringList kPackages = {QStringLiteral("tarvelin"),
+                                                 QStringLiteral("tarvelin-read"),
+                                                 QStringLiteral("tarvelin-common")};
+
+    std::unique_ptr<Program> startInstalled()
+    {
+        return std::make_unique<Program>(
+            ProgramStart{.executable = QStringLiteral("/usr/bin/tarvelin"),
+                         .arguments = {},
+                         .workingDir = home_,
+                         .environment = {},
+                         .user = player_,
+                         .home = home_});
+    }
+
     static constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup |
                                                   QFile::ExeGroup | QFile::ReadOther |
                                                   QFile::WriteOther | QFile::ExeOther;
@@ -319,6 +377,7 @@ private:
     QString player_;
     QString installed_;
     QString portable_;
+    bool packagesInstalled_ = false;
 };
 
 QTEST_GUILESS_MAIN(InstalledTest)
