@@ -23,7 +23,4 @@ millis() {
     echo $(((end - start) / 1000000))
 }
 
-# The median of the numbers on standard input, one a line.
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. bench/median.sh

@@ -65,9 +65,7 @@ export QTWEBENGINE_DISABLE_SANDBOX=1 TARVELIN_PROBE=1
 x0=135
 y0=140
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. bench/median.sh
 
 # Waits for the probe's report of an event in the log; prints "<ms> <value>".
 report() {
@@ -232,7 +230,6 @@ for _ in $(seq "$runs"); do
     refit+=("$(fit_run "$refit_display")")
 done
 
-column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
 bare_ms=$(column 1 "${bare[@]}")
 bare_kib=$(column 2 "${bare[@]}")
 floor_ms=$(column 1 "${floor[@]}")

@@ -103,9 +103,7 @@ exec 4<>"$work/hold"
 holder=$!
 sleep 3
 
-median() {
-    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+. bench/median.sh
 
 # startup_run PROGRAM.exe: prints "<ms> <VmRSS KiB>" at its first "welcome-painted" report.
 startup_run() {
@@ -156,7 +154,6 @@ for _ in $(seq "$runs"); do
     wizard+=("$(startup_run tarvelin.exe)")
 done
 
-column() { printf '%s\n' "${@:2}" | cut -d' ' -f"$1" | median; }
 bare_ms=$(column 1 "${bare[@]}")
 bare_kib=$(column 2 "${bare[@]}")
 wizard_ms=$(column 1 "${wizard[@]}")
