@@ -15,15 +15,7 @@ install(FILES "${qt_plugins}/styles/qwindowsvistastyle.dll"
 
 # The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and those of the
 # other libraries (vcpkg's with its toolchain file, else where CMake found libcurl).
-set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}")
-if(MINGW)
-    foreach(runtime libstdc++-6.dll libwinpthread-1.dll)
-        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
-                        OUTPUT_VARIABLE runtime_file OUTPUT_STRIP_TRAILING_WHITESPACE)
-        cmake_path(GET runtime_file PARENT_PATH runtime_dir)
-        list(APPEND dll_dirs "${runtime_dir}")
-    endforeach()
-endif()
+set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}" ${TARVELIN_MINGW_RUNTIME_DIRS})
 if(DEFINED VCPKG_INSTALLED_DIR)
     list(APPEND dll_dirs "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
 else()
