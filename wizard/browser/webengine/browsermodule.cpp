@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QQuickWindow>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtGlobal>
 
@@ -82,6 +83,18 @@ void LeaveOutZygoteWithoutSandbox()
 #endif
 }
 
+// Qt WebEngine builds the page's tree for screen readers only when this is set on Linux, where
+// it is off by default for the cost of large pages. The documents are small, and the tree is
+// built only while assistive technology is active.
+void LetScreenReadersReadPages()
+{
+#if defined(Q_OS_LINUX)
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    }
+#endif
+}
+
 } // namespace
 
 extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* parent)
@@ -94,6 +107,7 @@ extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* par
         SwitchOffSandboxWhereItCannotRun();
 #endif
         LeaveOutZygoteWithoutSandbox();
+        LetScreenReadersReadPages();
         return true;
     }();
     Q_UNUSED(settled);
@@ -102,5 +116,11 @@ extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* par
     if (QOpenGLContext::globalShareContext() == nullptr) {
         qt_gl_set_global_share_context(new QOpenGLContext(QCoreApplication::instance()));
     }
-    return new QWebEngineView(parent);
+    auto* view = new QWebEngineView(parent);
+    // The view is warmed behind another page: a load must not take the keyboard there.
+    view->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A screen reader names the view after the document it shows.
+    QObject::connect(view, &QWebEngineView::titleChanged, view,
+                     [view](const QString& title) { view->setAccessibleName(title); });
+    return view;
 }
