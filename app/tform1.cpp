@@ -2,6 +2,7 @@
 
 #include "app/nativewindow.h"
 #include "app/probe.h"
+#include "wizard/accessibility.h"
 #include "wizard/finishpage.h"
 #include "wizard/messagebox.h"
 #include "wizard/questionnairepage.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 namespace tarvelin {
 
@@ -181,6 +183,7 @@ TForm1::TForm1(WindowEnvironment environment)
     connect(&blendIn_, &QTimer::timeout, this, &TForm1::ABlendInTimTimer);
     connect(&blendOut_, &QTimer::timeout, this, &TForm1::ABlendOutTimTimer);
     connect(&secTimer_, &QTimer::timeout, this, &TForm1::SecTimerTimer);
+    InstallAccessibleInterfaces();
     BuildPages();
     // Centred in the work area, clear of a taskbar.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -211,13 +214,17 @@ void TForm1::BuildPages()
         MakeDragSurface(title);
         ClickableLabel* minimise =
             MakePicture(panel, chrome.minimise, ImagePath("min", "png"), {954, 3, 24, 24});
+        minimise->makePressable(QAccessible::Button, kMinimiseName);
         connect(minimise, &ClickableLabel::clicked, this, &TForm1::min1Click);
         ClickableLabel* close =
             MakePicture(panel, chrome.close, ImagePath("close", "png"), {982, 3, 24, 24});
+        close->makePressable(QAccessible::Button, kCloseName);
         connect(close, &ClickableLabel::clicked, this, &TForm1::close1Click);
-        MakeNavPair(panel, chrome.exit).onClick([this] { Exit1Click(); });
+        const NavPair exit = MakeNavPair(panel, chrome.exit);
+        exit.onClick([this] { Exit1Click(); });
         panels_[i] = panel;
         backgrounds_[i] = background;
+        chromeStops_[i] = {minimise, close, exit.picture};
     }
     BuildWelcomeTexts();
     BuildNavigation();
@@ -283,6 +290,7 @@ void TForm1::BuildNavigation()
     for (const NavigationSpec& layout : kNavigation) {
         const NavPair pair = MakeNavPair(panel(layout.page), layout.nav);
         pair.onClick([this, handler = layout.handler] { (this->*handler)(); });
+        navigationStops_[static_cast<std::size_t>(layout.page)].append(pair.picture);
         const QString name = pair.label->objectName();
         if (name == QLatin1String("Next2")) {
             next2_ = pair;
@@ -476,6 +484,76 @@ void TForm1::SwitchTo(Page page)
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         panels_[i]->setVisible(static_cast<Page>(i) == page);
     }
+    FirstControl(page)->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    // Tab follows the page's own order, whenever its controls were made: the browser makes the
+    // widget that takes its focus only as it first shows.
+    QList<QWidget*> stops = TabStops(state_.page);
+    stops.removeIf([this](const QWidget* stop) {
+        const bool takesFocus = (stop->focusPolicy() & Qt::TabFocus) || stop->focusProxy();
+        return !takesFocus || !stop->isVisibleTo(this) || !stop->isEnabled();
+    });
+    if (stops.isEmpty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const QWidget* focus = focusWidget();
+    const auto current = std::find_if(stops.cbegin(), stops.cend(), [focus](const QWidget* stop) {
+        return focus != nullptr && (stop == focus || stop->isAncestorOf(focus));
+    });
+    const qsizetype count = stops.size();
+    qsizetype target = next ? 0 : count - 1;
+    if (current != stops.cend()) {
+        target = (current - stops.cbegin() + (next ? 1 : count - 1)) % count;
+    }
+    stops[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+QList<QWidget*> TForm1::PageStops(Page page)
+{
+    switch (page) {
+    case Page::Main:
+        break;
+    case Page::Rules:
+        return rulesPage().TabStops();
+    case Page::RegInfo:
+        return questionnairePage().TabStops();
+    case Page::RegTest:
+        return testPage().TabStops();
+    case Page::RegFinish:
+        return finishPage().TabStops();
+    }
+    return {};
+}
+
+QList<QWidget*> TForm1::TabStops(Page page)
+{
+    // In reading order: the title bar's controls, the page's own, then the bottom row.
+    const auto index = static_cast<std::size_t>(page);
+    const ChromeStops& chrome = chromeStops_[index];
+    return QList<QWidget*>{chrome.minimise, chrome.close} + PageStops(page) +
+           QList<QWidget*>{chrome.exit} + navigationStops_[index];
+}
+
+QWidget* TForm1::FirstControl(Page page)
+{
+    const auto index = static_cast<std::size_t>(page);
+    switch (page) {
+    case Page::Main:
+    case Page::Rules:
+        // The forward button: the one after Back where a page has both.
+        return navigationStops_[index].last();
+    case Page::RegInfo:
+        return questionnairePage().TabStops().first();
+    case Page::RegTest:
+        return testPage().FirstControl();
+    case Page::RegFinish:
+        return finishPage().TabStops().first();
+    }
+    return chromeStops_[index].exit;
 }
 
 void TForm1::ShowMain()
@@ -485,10 +563,10 @@ void TForm1::ShowMain()
 
 void TForm1::ShowRules()
 {
-    // Built before its panel shows, so that its controls show with it.
-    RulesPage& rules = rulesPage();
+    // Built and entered before its panel shows, so that its controls, the browser among them,
+    // show with it and take their places in the tab order.
+    rulesPage().EnterPage();
     SwitchTo(Page::Rules);
-    rules.EnterPage();
 }
 
 void TForm1::ShowRegInfo()

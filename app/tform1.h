@@ -7,6 +7,7 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QList>
 #include <QSize>
 #include <QWidget>
 #include <array>
@@ -85,12 +86,18 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildPages();
     void BuildWelcomeTexts();
     void BuildNavigation();
     void SwitchTo(Page page);
+    // The controls of a page in the order Tab visits them, and the one that takes the focus
+    // as the page shows.
+    QList<QWidget*> TabStops(Page page);
+    QList<QWidget*> PageStops(Page page);
+    QWidget* FirstControl(Page page);
     void SetOpacity(std::uint8_t opacity);
     void CloseIfHeld();
 
@@ -105,6 +112,14 @@ private:
     GuardedTimer secTimer_;
     std::array<QWidget*, 5> panels_{};
     std::array<QLabel*, 5> backgrounds_{};
+    struct ChromeStops
+    {
+        QWidget* minimise = nullptr;
+        QWidget* close = nullptr;
+        QWidget* exit = nullptr;
+    };
+    std::array<ChromeStops, 5> chromeStops_{};
+    std::array<QList<QWidget*>, 5> navigationStops_{}; // Back and Next, or Begin1
     NavPair next2_;
     NavPair next4_;
     NavPair back4_;
@@ -118,6 +133,9 @@ private:
 inline constexpr QSize kWindowSize(1010, 743);
 inline const QString kWindowCaption = QStringLiteral("TARVELIN v1.01  -  VELMORA EDITION");
 inline const QString kApplicationTitle = QStringLiteral("Tarvelin");
+// The names a screen reader gives the title bar's two picture buttons.
+inline const QString kMinimiseName = QStringLiteral("Свернуть");
+inline const QString kCloseName = QStringLiteral("Закрыть");
 inline const QString kPlatformRefusal =
     QStringLiteral(" Запуск программы возможен только с Windows NT / 2000 / XP или выше! ");
 

@@ -193,11 +193,17 @@ void FinishPage::BuildButtons(QWidget* box)
     send_->setGeometry(506, 590, 481, 33);
     for (QPushButton* button : {saveAsFile_, send_}) {
         button->setFont(PixelFont(QStringLiteral("Tahoma"), 12));
+        PressOnReturn(button);
     }
     QWidget::setTabOrder(send_, saveAsFile_);
     QObject::connect(send_, &QPushButton::clicked, send_, [this] { SendClick(); });
     QObject::connect(saveAsFile_, &QPushButton::clicked, saveAsFile_,
                      [this] { SaveAsFileClick(); });
+}
+
+QList<QWidget*> FinishPage::TabStops() const
+{
+    return {send_, saveAsFile_};
 }
 
 void FinishPage::ShowSummary()

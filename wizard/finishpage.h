@@ -4,6 +4,7 @@
 #include "application/settings.h"
 #include "wizard/wizardstate.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -46,6 +47,9 @@ public:
     void SaveAsFileClick();
 
     bool AttemptRunning() const { return attemptRunning_; }
+
+    // The page's two buttons in the order Tab visits them; the first takes the focus.
+    QList<QWidget*> TabStops() const;
 
 private:
     void BuildTexts(QWidget* box);

@@ -1,6 +1,7 @@
 #include "wizard/questionnairepage.h"
 
 #include "application/initext.h"
+#include "wizard/accessibility.h"
 #include "wizard/agerule.h"
 #include "wizard/commentmemo.h"
 #include "wizard/gather.h"
@@ -31,6 +32,9 @@ const QString kRequiredFieldsMessage =
     QStringLiteral("Пожалуйста, правильно заполните все обязательные поля");
 const QString kAgeRefusedMessage =
     QStringLiteral("Регистрация недоступна вам из-за возрастных ограничений");
+// What a screen reader adds to the name of a field the player must fill.
+const QString kRequiredDescription = QStringLiteral("Обязательное поле");
+
 const QString kImplausibleBirthDateMessage = QStringLiteral(
     "Мы не считаем, что вы малолетний ребёнок, правильно заполняйте дату рождения ;)");
 
@@ -291,6 +295,22 @@ QWidget* MakeDatePicker(QWidget* panel)
     return picker;
 }
 
+bool IsRequired(const InputSpec& layout)
+{
+    return QString::fromUtf8(layout.captionText).startsWith(QLatin1Char('*'));
+}
+
+// The caption as a screen reader names the field: without the mark of a required field and the
+// colon that leads the eye to it.
+QString AccessibleFieldName(const InputSpec& layout)
+{
+    QString name = WithoutRequiredMark(QString::fromUtf8(layout.captionText));
+    if (name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+    }
+    return name;
+}
+
 QWidget* MakeInput(QWidget* panel, const InputSpec& layout)
 {
     QWidget* input = nullptr;
@@ -315,18 +335,22 @@ QWidget* MakeInput(QWidget* panel, const InputSpec& layout)
         break;
     }
     input->setObjectName(QString::fromUtf8(layout.inputName));
+    input->setAccessibleName(AccessibleFieldName(layout));
+    if (IsRequired(layout)) {
+        input->setAccessibleDescription(kRequiredDescription);
+    }
     const int height = layout.kind == InputKind::Memo ? kMemoHeight : kInputHeight;
     input->setGeometry(layout.left, layout.top, layout.width, height);
     return input;
 }
 
-void MakeCaption(QWidget* panel, const InputSpec& layout)
+QLabel* MakeCaption(QWidget* panel, const InputSpec& layout)
 {
     const QString text = QString::fromUtf8(layout.captionText);
-    const QColor colour = text.startsWith(QLatin1Char('*')) ? kMaroon : kNavy;
-    MakeLabel(panel, QString::fromUtf8(layout.captionName), text,
-              QRect(layout.left, layout.top - kCaptionAbove, 0, 0),
-              PixelFont(QStringLiteral("Tahoma"), layout.captionPixels), colour);
+    const QColor colour = IsRequired(layout) ? kMaroon : kNavy;
+    return MakeLabel(panel, QString::fromUtf8(layout.captionName), text,
+                     QRect(layout.left, layout.top - kCaptionAbove, 0, 0),
+                     PixelFont(QStringLiteral("Tahoma"), layout.captionPixels), colour);
 }
 
 template <typename T> T* Child(QWidget* panel, const char* name)
@@ -376,12 +400,19 @@ void QuestionnairePage::BuildInputs()
 {
     std::vector<std::pair<int, QWidget*>> focusChain;
     for (const InputSpec& layout : kInputs) {
-        MakeCaption(panel_, layout);
-        focusChain.emplace_back(layout.tabOrder, MakeInput(panel_, layout));
+        QLabel* caption = MakeCaption(panel_, layout);
+        QWidget* input = MakeInput(panel_, layout);
+        // The caption labels the field for a screen reader too; on Linux a drop-down list's
+        // name is its value, and its caption reaches the reader only this way.
+        caption->setBuddy(input);
+        focusChain.emplace_back(layout.tabOrder, input);
     }
     std::sort(focusChain.begin(), focusChain.end());
-    for (std::size_t i = 1; i < focusChain.size(); ++i) {
-        QWidget::setTabOrder(focusChain[i - 1].second, focusChain[i].second);
+    for (const auto& entry : focusChain) {
+        if (!tabStops_.isEmpty()) {
+            QWidget::setTabOrder(tabStops_.last(), entry.second);
+        }
+        tabStops_.append(entry.second);
     }
 
     prefixEd_ = Child<QLineEdit>(panel_, "PrefixEd");

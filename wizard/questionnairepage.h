@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -58,6 +59,9 @@ public:
     // The accept step: gather the record, mark the agreement, judge age and required fields.
     void Next3Click();
 
+    // The fields in the order Tab visits them; the first takes the focus as the page shows.
+    const QList<QWidget*>& TabStops() const { return tabStops_; }
+
 private:
     void BuildStaticTexts();
     void BuildFrames();
@@ -69,6 +73,7 @@ private:
     QWidget* panel_;
     WizardState& state_;
     PageFlow& flow_;
+    QList<QWidget*> tabStops_;
 
     QLineEdit* prefixEd_ = nullptr;
     QLineEdit* gNickEd_ = nullptr;

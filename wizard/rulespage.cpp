@@ -1,5 +1,6 @@
 #include "wizard/rulespage.h"
 
+#include "wizard/accessibility.h"
 #include "wizard/browser/browsermodule.h"
 #include "wizard/documentview.h"
 #include "wizard/guardedtimer.h"
@@ -17,9 +18,11 @@ namespace {
 
 constexpr std::int64_t kReadingSeconds = 180;
 const QRect kBrowserGeometry(4, 32, 1001, 604);
-const QColor kLime(0, 255, 0);
 const QColor kLinkBlue(0, 0, 255);
 
+// The countdown's caption and digits stand in one readout, placed so that the coordinates
+// below are those of the page.
+constexpr QRect kCountdownGeometry(170, 690, 546, 50);
 constexpr QRect kStatusGeometry(176, 700, 448, 29);
 
 QFont StatusFont()
@@ -61,11 +64,16 @@ const LinkSpec kLinks[] = {
      &RulesPage::LinkPBClick},
 };
 
-QLabel* MakeCountdownLabel(QWidget* panel, const QString& name, const QString& text,
+QRect InCountdown(const QRect& onPage)
+{
+    return onPage.translated(-kCountdownGeometry.topLeft());
+}
+
+QLabel* MakeCountdownLabel(QWidget* countdown, const QString& name, const QString& text,
                            const QRect& geometry)
 {
-    QLabel* label =
-        MakeLabel(panel, name, text, geometry, PixelFont(QStringLiteral("Verdana"), 27), kLime);
+    QLabel* label = MakeLabel(countdown, name, text, InCountdown(geometry),
+                              PixelFont(QStringLiteral("Verdana"), 27), kLime);
     label->hide();
     MakeDragSurface(label);
     return label;
@@ -104,20 +112,44 @@ RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const N
         label->setAlignment(Qt::AlignCenter);
         FitToText(label);
         SetTextColour(label, kLinkBlue);
+        label->setBuddy(picture);
+        picture->makePressable(QAccessible::Link, label->text());
+        linkPictures_.append(picture);
         for (ClickableLabel* control : {picture, label}) {
             connect(control, &ClickableLabel::clicked, this, link.handler);
         }
     }
-    timeStatus_ = MakeLabel(panel, QStringLiteral("TimeStatus"), {}, kStatusGeometry, StatusFont(),
-                            Qt::black);
+    countdown_ = new Readout(panel, QStringLiteral("Countdown"), kCountdownGeometry);
+    timeStatus_ = MakeLabel(countdown_, QStringLiteral("TimeStatus"), {},
+                            InCountdown(kStatusGeometry), StatusFont(), Qt::black);
     ShowStatus(kCountingText);
     MakeDragSurface(timeStatus_);
-    timerMin_ = MakeCountdownLabel(panel, QStringLiteral("TimerMin"), {}, {632, 700, 34, 32});
-    divider_ = MakeCountdownLabel(panel, QStringLiteral("Divider"), QStringLiteral(":"),
+    timerMin_ = MakeCountdownLabel(countdown_, QStringLiteral("TimerMin"), {}, {632, 700, 34, 32});
+    divider_ = MakeCountdownLabel(countdown_, QStringLiteral("Divider"), QStringLiteral(":"),
                                   {664, 700, 12, 32});
-    timerSec_ = MakeCountdownLabel(panel, QStringLiteral("TimerSec"), {}, {674, 700, 34, 32});
+    timerSec_ = MakeCountdownLabel(countdown_, QStringLiteral("TimerSec"), {}, {674, 700, 34, 32});
     // The digits read 03:00 until the countdown first shows them.
     ShowCountdownDigits(kReadingSeconds);
+    countdown_->setSpokenText(CountdownSentence(kReadingSeconds), false);
+}
+
+QString RulesPage::CountdownSentence(std::int64_t seconds)
+{
+    if (seconds == 0) {
+        return kDoneText;
+    }
+    QString caption = kCountingText;
+    caption.chop(1); // the colon before the digits
+    return caption + QLatin1Char(' ') + SpokenClock(seconds);
+}
+
+QList<QWidget*> RulesPage::TabStops() const
+{
+    QList<QWidget*> stops;
+    if (browser_ != nullptr) {
+        stops.append(browser_);
+    }
+    return stops + linkPictures_;
 }
 
 void RulesPage::EnterPage()
@@ -130,6 +162,7 @@ void RulesPage::EnterPage()
     }
     if (!state_.rulesRead) {
         state_.readingCountdown = kReadingSeconds;
+        countdown_->setSpokenText(CountdownSentence(kReadingSeconds), false);
         flow_.SecTimer().setEnabled(true);
         next2_.setActive(false);
     } else {
@@ -200,6 +233,10 @@ void RulesPage::CountdownTick()
     ShowCountdownDigits(state_.readingCountdown);
     const bool done = state_.readingCountdown == 0;
     ShowStatus(done ? kDoneText : kCountingText);
+    // Told every half minute, and once when the gate opens; the later ticks keep it open.
+    const bool opening = done && !state_.rulesRead;
+    countdown_->setSpokenText(CountdownSentence(state_.readingCountdown),
+                              opening || (!done && IsAnnouncedReading(state_.readingCountdown)));
     next2_.setActive(done);
     for (QLabel* digit : {timerSec_, timerMin_, divider_}) {
         digit->setVisible(!done);

@@ -3,6 +3,7 @@
 #include "wizard/widgets.h"
 #include "wizard/wizardstate.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 namespace tarvelin {
 
 class PageFlow;
+class Readout;
 
 // The address handed to the browser for a document name: a name starting with "http://" as it
 // is, any other name made absolute against the first of `roots` that holds the file, or against
@@ -42,8 +44,14 @@ public:
     void LinkPBClick();
     void CountdownTick();
 
+    // What a screen reader reads of the countdown at `seconds` left.
+    static QString CountdownSentence(std::int64_t seconds);
+
     // Created when warming or on the first navigation, so that start-up does not pay for it.
     QWidget* browser() const { return browser_; }
+
+    // The controls of the page between the window's own, in the order Tab visits them.
+    QList<QWidget*> TabStops() const;
 
 private:
     void Navigate(const QString& documentName);
@@ -55,7 +63,9 @@ private:
     PageFlow& flow_;
     NavPair next2_;
     QWidget* browser_ = nullptr;
+    QList<QWidget*> linkPictures_;
     bool rulesPreloaded_ = false;
+    Readout* countdown_;
     QLabel* timeStatus_;
     QLabel* timerMin_;
     QLabel* divider_;

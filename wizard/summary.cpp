@@ -1,6 +1,7 @@
 #include "wizard/summary.h"
 
 #include "application/record.h"
+#include "wizard/accessibility.h"
 #include "wizard/widgets.h"
 
 #include <QFrame>
@@ -105,23 +106,37 @@ std::optional<QColor> ColourOf(RowColour colour)
     return std::nullopt;
 }
 
+// A row is an item of the list a screen reader reads: a strip of the box's width holding the
+// frame, the caption and the value, with the box's coordinates inside it.
 void BuildRow(QGroupBox* box, const SummaryRow& row, int top)
 {
+    auto* item = new QWidget(box);
+    item->setGeometry(0, top, box->width(), kRowPitch);
+    SetAccessibleRole(item, QAccessible::ListItem);
+    MakeDragSurface(item);
+
     const int frameWidth = box->width() - 2 * kFrameLeft;
-    auto* frame = new QFrame(box);
+    auto* frame = new QFrame(item);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    frame->setGeometry(kFrameLeft, top, frameWidth, kFrameHeight);
+    frame->setGeometry(kFrameLeft, 0, frameWidth, kFrameHeight);
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     const QFont font = PixelFont(QStringLiteral("Tahoma"), 13, true);
-    const QRect text(kFrameLeft + kTextInset, top + kTextTopInset, frameWidth - 2 * kTextInset,
+    const QRect text(kFrameLeft + kTextInset, kTextTopInset, frameWidth - 2 * kTextInset,
                      kTextHeight);
     const QColor colour = ColourOf(row.colour).value_or(box->palette().color(QPalette::WindowText));
-    MakeLabel(box, QString::fromUtf8(row.captionName), QString::fromUtf8(row.captionText), text,
+    MakeLabel(item, QString::fromUtf8(row.captionName), QString::fromUtf8(row.captionText), text,
               font, colour, Qt::AlignLeft | Qt::AlignVCenter);
-    QLabel* value = MakeLabel(box, QString::fromUtf8(row.valueName), kNotGiven, text, font, colour,
+    QLabel* value = MakeLabel(item, QString::fromUtf8(row.valueName), kNotGiven, text, font, colour,
                               Qt::AlignRight | Qt::AlignVCenter);
     MakeDragSurface(value);
+}
+
+// What a screen reader reads of a row: its caption, without the mark of a required field, and
+// its value.
+QString SpokenRow(const SummaryRow& row, const QString& value)
+{
+    return WithoutRequiredMark(QString::fromUtf8(row.captionText)) + QLatin1Char(' ') + value;
 }
 
 } // namespace
@@ -139,6 +154,7 @@ QGroupBox* BuildInfoBox(QWidget* finishReg)
 {
     auto* box = new QGroupBox(finishReg);
     box->setObjectName(QStringLiteral("InfoBox"));
+    SetAccessibleRole(box, QAccessible::List);
     box->setGeometry(kInfoBoxGeometry);
     MakeDragSurface(box);
     int top = kFirstRowTop;
@@ -156,6 +172,7 @@ void ShowApplicationSummary(QGroupBox* infoBox, const ApplicationRecord& record)
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         auto* label = infoBox->findChild<QLabel*>(QString::fromUtf8(kRows[i].valueName));
         SetFittedText(label, values[i]);
+        label->parentWidget()->setAccessibleName(SpokenRow(kRows[i], values[i]));
     }
     infoBox->show();
 }

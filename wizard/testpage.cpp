@@ -1,5 +1,6 @@
 #include "wizard/testpage.h"
 
+#include "wizard/accessibility.h"
 #include "wizard/guardedtimer.h"
 #include "wizard/pageflow.h"
 #include "wizard/questionbank.h"
@@ -147,7 +148,9 @@ struct ClockLabel
     const char* text;
 };
 
-const QColor kLime(0, 255, 0);
+// The clock's caption and digits stand in one readout, placed so that the coordinates below are
+// those of the page.
+constexpr QRect kClockGeometry(350, 690, 330, 50);
 
 const ClockLabel kClockLabels[] = {
     {"TestTime", {360, 700, 225, 29}, "Tahoma", 24, Qt::black, "Общее время теста:"},
@@ -252,6 +255,7 @@ void TestPage::BuildTestRules()
     beginTest_->setObjectName(QStringLiteral("BeginTest"));
     beginTest_->setGeometry(344, 480, 209, 81);
     beginTest_->setFont(PixelFont(kTahoma, 16));
+    PressOnReturn(beginTest_);
     QObject::connect(beginTest_, &QPushButton::clicked, panel_, [this] { BeginTestClick(); });
 }
 
@@ -298,6 +302,7 @@ void TestPage::BuildQuestionBoxes()
             auto* button = new QPushButton(QStringLiteral("Вариант %1").arg(layout.letter), box);
             button->setObjectName(name + QStringLiteral("Ans") + QLatin1Char(layout.letter));
             button->setGeometry(layout.geometry);
+            PressOnReturn(button);
             QObject::connect(button, &QPushButton::clicked, panel_,
                              [this, handler = layout.handler] { (this->*handler)(); });
             if (previous) {
@@ -312,12 +317,14 @@ void TestPage::BuildQuestionBoxes()
 
 void TestPage::BuildClock()
 {
+    clockReadout_ = new Readout(panel_, QStringLiteral("TestClock"), kClockGeometry);
+    clockReadout_->hide();
     for (std::size_t i = 0; i < clock_.size(); ++i) {
         const ClockLabel& layout = kClockLabels[i];
         const QFont font = PixelFont(QString::fromUtf8(layout.family), layout.pixels);
         QLabel* label =
-            MakeLabel(panel_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text),
-                      layout.geometry, font, layout.colour);
+            MakeLabel(clockReadout_, QString::fromUtf8(layout.name), QString::fromUtf8(layout.text),
+                      layout.geometry.translated(-kClockGeometry.topLeft()), font, layout.colour);
         // The clock stands on a box of the artwork.
         FitFontToWidth(label, font, layout.geometry.width());
         MakeDragSurface(label);
@@ -343,10 +350,16 @@ void TestPage::LoadQuestionBank()
         const BankQuestion& entry = QuestionBank()[static_cast<std::size_t>(question - 1)];
         QGroupBox* box = questionBoxes_[static_cast<std::size_t>(question - 1)];
         const QString name = QuestionName(question);
-        SetFittedText(BoxLabel(box, name + QLatin1Char('Q')), QString::fromUtf8(entry.text));
+        const QString questionText = QString::fromUtf8(entry.text);
+        SetFittedText(BoxLabel(box, name + QLatin1Char('Q')), questionText);
         for (int answer = 0; answer < kAnswersPerQuestion; ++answer) {
-            SetFittedText(BoxLabel(box, name + QLatin1Char('A' + answer)),
-                          QString::fromUtf8(entry.answers[static_cast<std::size_t>(answer)]));
+            const QChar letter(QLatin1Char('A' + answer));
+            const QString text = QString::fromUtf8(entry.answers[static_cast<std::size_t>(answer)]);
+            SetFittedText(BoxLabel(box, name + letter), text);
+            // A screen reader reads the answer with its button, and the question beside it.
+            auto* button = box->findChild<QPushButton*>(name + QStringLiteral("Ans") + letter);
+            button->setAccessibleName(button->text() + QStringLiteral(": ") + text);
+            button->setAccessibleDescription(questionText);
         }
     }
 }
@@ -362,6 +375,7 @@ void TestPage::BeginTestClick()
     LoadQuestionBank();
     state_.questionCounter = 1;
     questionBoxes_[0]->show();
+    FirstControl()->setFocus();
 }
 
 void TestPage::AnsAClick()
@@ -424,6 +438,7 @@ void TestPage::ShowCurrentQuestion()
     if (question > kBankSize) {
         ShowResult();
     }
+    FirstControl()->setFocus();
 }
 
 void TestPage::ShowResult()
@@ -443,6 +458,8 @@ void TestPage::TestClockTick()
     const std::int64_t elapsed = state_.testClock;
     SetFittedText(qTimerSec_, ClockDigits(elapsed % 60));
     SetFittedText(qTimerMin_, ClockDigits(elapsed / 60));
+    clockReadout_->setSpokenText(clock_[0]->text() + QLatin1Char(' ') + SpokenClock(elapsed),
+                                 elapsed > 0 && IsAnnouncedReading(elapsed));
     if (elapsed < kTestTimeLimit) {
         SetClockVisible(true);
         ++state_.testClock;
@@ -454,9 +471,35 @@ void TestPage::TestClockTick()
 
 void TestPage::SetClockVisible(bool visible)
 {
+    clockReadout_->setVisible(visible);
     for (QLabel* label : clock_) {
         label->setVisible(visible);
     }
+}
+
+QWidget* TestPage::FirstControl() const
+{
+    const std::int64_t question = state_.questionCounter;
+    if (state_.testStarted && question >= 1 && question <= kBankSize) {
+        const QString name = QuestionName(static_cast<int>(question));
+        return questionBoxes_[static_cast<std::size_t>(question - 1)]->findChild<QPushButton*>(
+            name + QStringLiteral("AnsA"));
+    }
+    if (testRules_->isVisibleTo(panel_)) {
+        return beginTest_;
+    }
+    return state_.testPassed ? next4_.picture : back4_.picture;
+}
+
+QList<QWidget*> TestPage::TabStops() const
+{
+    QList<QWidget*> stops{beginTest_};
+    for (QGroupBox* box : questionBoxes_) {
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            stops.append(button);
+        }
+    }
+    return stops;
 }
 
 void TestPage::Next4Click()

@@ -2,6 +2,7 @@
 
 #include "wizard/widgets.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@ class QWidget;
 namespace tarvelin {
 
 class PageFlow;
+class Readout;
 struct WizardState;
 
 inline constexpr int kPointsPerAnswer = 10;
@@ -49,6 +51,12 @@ public:
     // The entry rule, run each time the window has shown this page.
     void EnterPage();
 
+    // Where the keyboard stands as the page is shown or moves on: the start button, the first
+    // answer of the question on display, or Next4 or Back4 under the result.
+    QWidget* FirstControl() const;
+    // The controls of the page between the window's own, in the order Tab visits them.
+    QList<QWidget*> TabStops() const;
+
 private:
     void BuildBackgrounds(QLabel* bg4);
     void BuildTestRules();
@@ -73,6 +81,7 @@ private:
     QLabel* xScore_ = nullptr;
     QLabel* xComplete_ = nullptr;
     QLabel* xFail_ = nullptr;
+    Readout* clockReadout_ = nullptr;
     std::array<QLabel*, 4> clock_{}; // TestTime, QTimerMin, QDiv, QTimerSec
     QLabel* qTimerMin_ = nullptr;
     QLabel* qTimerSec_ = nullptr;

@@ -2,7 +2,9 @@
 
 #include "wizard/jpegpicture.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -54,6 +56,29 @@ protected:
             return false;
         }
         StartWindowMove(window);
+        return true;
+    }
+};
+
+class ReturnPressFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!returnKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            return false;
+        }
+        if (!key->isAutoRepeat()) {
+            static_cast<QAbstractButton*>(watched)->click();
+        }
         return true;
     }
 };
@@ -284,6 +309,54 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+void ClickableLabel::makePressable(QAccessible::Role role, const QString& name)
+{
+    pressRole_ = role;
+    setAccessibleName(name);
+    // Only the keyboard moves the focus here: a click presses without leaving the mark behind.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickableLabel::setAvailable(bool available)
+{
+    if (available_ == available) {
+        return;
+    }
+    available_ = available;
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void ClickableLabel::keyPressEvent(QKeyEvent* event)
+{
+    const bool pressKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                          event->key() == Qt::Key_Space;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!isPressable() || !pressKey || !plain) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    // A held key presses once, as a held mouse button does.
+    event->accept();
+    if (!event->isAutoRepeat()) {
+        emit clicked();
+    }
+}
+
+void ClickableLabel::focusInEvent(QFocusEvent* event)
+{
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void ClickableLabel::focusOutEvent(QFocusEvent* event)
+{
+    QLabel::focusOutEvent(event);
+    update();
+}
+
 void ClickableLabel::showEvent(QShowEvent* event)
 {
     if (!pictureResource_.isEmpty() && !jpeg_ && picture_.isNull()) {
@@ -306,11 +379,25 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     if (jpeg_) {
         jpeg_->draw(painter, rect(), event->rect());
-        return;
+    } else {
+        // Stretched as it is drawn, rather than through a scaled copy.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect(), picture_);
     }
-    // Stretched as it is drawn, rather than through a scaled copy.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), picture_);
+    if (hasFocus()) {
+        paintFocusMark(painter);
+    }
+}
+
+void ClickableLabel::paintFocusMark(QPainter& painter) const
+{
+    // A rounded frame inside the plate's own rim, in the digits' green.
+    const qreal inset = std::max(2, std::min(width(), height()) / 10);
+    const qreal radius = 2 * inset;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kLime, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
 }
 
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
@@ -326,6 +413,7 @@ ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString&
 void NavPair::setActive(bool active) const
 {
     SetTextColour(label, active ? kActiveColour : kGreyColour);
+    picture->setAvailable(active);
 }
 
 bool NavPair::isActive() const
@@ -350,8 +438,16 @@ NavPair MakeNavPair(QWidget* parent, const NavSpec& layout)
     pair.label->setGeometry(layout.labelGeometry);
     pair.label->setFont(PixelFont(QStringLiteral("Tahoma"), 35));
     FitToText(pair.label);
+    pair.label->setBuddy(pair.picture);
+    pair.picture->makePressable(QAccessible::Button, pair.label->text());
     pair.setActive(true);
     return pair;
+}
+
+void PressOnReturn(QAbstractButton* button)
+{
+    static auto* filter = new ReturnPressFilter;
+    button->installEventFilter(filter);
 }
 
 void MakeDragSurface(QWidget* widget)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
+
 namespace tarvelin {
 
 class JpegPicture;
@@ -18,6 +21,8 @@ inline const QColor kActiveColour(197, 24, 33);
 inline const QColor kGreyColour(128, 128, 128);
 inline const QColor kMaroon(128, 0, 0);
 inline const QColor kNavy(0, 0, 128);
+// The green of the clocks' digits, which also marks the control the keyboard stands on.
+inline const QColor kLime(0, 255, 0);
 
 // A font of the given family at a character height in pixels, as the layout is drawn.
 QFont PixelFont(const QString& family, int pixelSize, bool bold = false);
@@ -70,31 +75,50 @@ public:
     // read on the first show, so that pictures of pages not yet visited cost nothing at start.
     void setPictureResource(const QString& resource) { pictureResource_ = resource; }
 
+    // Makes the control a stop of the tab order that Return and Space press as a click does,
+    // marked while it has the focus, and a `role` named `name` to assistive technology.
+    void makePressable(QAccessible::Role role, const QString& name);
+    bool isPressable() const { return pressRole_ != QAccessible::NoRole; }
+    QAccessible::Role pressRole() const { return pressRole_; }
+    // A control whose gate is closed keeps the focus and the keys, which its handler ignores as
+    // it ignores a click, and reports itself unavailable.
+    void setAvailable(bool available);
+    bool isAvailable() const { return available_; }
+
 signals:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintFocusMark(QPainter& painter) const;
+
     QString pictureResource_;
     std::unique_ptr<JpegPicture> jpeg_;
     QPixmap picture_;
+    QAccessible::Role pressRole_ = QAccessible::NoRole;
+    bool available_ = true;
 };
 
 // A picture from the resources, stretched over its geometry (see ClickableLabel).
 ClickableLabel* MakePicture(QWidget* parent, const QString& name, const QString& resource,
                             const QRect& geometry);
 
-// A navigation control: a label drawn over a button picture, both bound to one handler.
+// A navigation control: a label drawn over a button picture, both bound to one handler. The
+// picture is the control the keyboard presses, named by the label's text.
 struct NavPair
 {
     ClickableLabel* label = nullptr;
     ClickableLabel* picture = nullptr;
 
+    // Active: drawn in the active colour and available; else grey and unavailable.
     void setActive(bool active) const;
     bool isActive() const;
     void onClick(const std::function<void()>& handler) const;
@@ -110,6 +134,10 @@ struct NavSpec
 };
 
 NavPair MakeNavPair(QWidget* parent, const NavSpec& layout);
+
+// Return and Enter press a push button that has the focus, as Space does: outside a dialog Qt
+// leaves them to the dialog's default button, of which the window has none.
+void PressOnReturn(QAbstractButton* button);
 
 // A mouse press of any button on a drag surface moves the window, as if its title bar had been
 // grabbed. Only the surface directly under the cursor counts, so controls placed on a surface

@@ -206,8 +206,9 @@ void TestSummary::infoBoxLayout()
         QVERIFY2(caption && value, layout.value);
         QCOMPARE(caption->text(), QString::fromUtf8(layout.captionText));
         const int rowTop = 24 + 24 * row;
-        QVERIFY(caption->y() >= rowTop && caption->y() < rowTop + 24);
-        QCOMPARE(value->y(), caption->y());
+        const int captionTop = caption->mapTo(box, QPoint(0, 0)).y();
+        QVERIFY(captionTop >= rowTop && captionTop < rowTop + 24);
+        QCOMPARE(value->mapTo(box, QPoint(0, 0)).y(), captionTop);
         QVERIFY(value->alignment() & Qt::AlignRight);
         QVERIFY(caption->alignment() & Qt::AlignLeft);
         QVERIFY(value->width() > box->width() / 2);

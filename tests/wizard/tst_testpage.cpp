@@ -291,10 +291,14 @@ void TestTestPage::clockHiddenAtStart()
         {"QDiv", {624, 700, 12, 32}, QColor(0, 255, 0), ":"},
         {"QTimerSec", {634, 700, 34, 32}, QColor(0, 255, 0), "00"},
     };
+    // The labels stand in one readout on the page; their places are the page's.
+    auto* readout = Find<QWidget>(QStringLiteral("TestClock"));
+    QCOMPARE(readout->parentWidget(), panel.get());
+    QVERIFY(!readout->isVisibleTo(panel.get()));
     for (const auto& [name, geometry, colour, text] : labels) {
         auto* label = Find<QLabel>(QString::fromUtf8(name));
-        QCOMPARE(label->parentWidget(), panel.get());
-        QCOMPARE(DesignedGeometry(label), geometry);
+        QCOMPARE(label->parentWidget(), readout);
+        QCOMPARE(DesignedGeometry(label).translated(readout->pos()), geometry);
         QCOMPARE(label->text(), QString::fromUtf8(text));
         QCOMPARE(label->palette().color(QPalette::WindowText), colour);
         QVERIFY(!label->isVisibleTo(panel.get()));

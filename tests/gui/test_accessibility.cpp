@@ -1,0 +1,478 @@
+// The window as the keyboard and a screen reader meet it: picture controls that are buttons and
+// links, where the focus stands on each page and the order Tab visits, the names fields and
+// answers carry, the readouts of time and the summary as a list.
+#include "windowfixture.h"
+#include "wizard/accessibility.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+
+using namespace tarvelin;
+
+namespace {
+
+QAccessibleInterface* Accessible(QWidget* widget)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (accessible == nullptr) {
+        qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+    }
+    return accessible;
+}
+
+QString FocusName(const WindowFixture& fx)
+{
+    QWidget* focus = fx.form->focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+}
+
+// Brings a fresh window to a page of the road.
+void Reach(const WindowFixture& fx, const QString& page)
+{
+    if (page == QLatin1String("welcome")) {
+        return;
+    }
+    fx.click("Begin1");
+    if (page == QLatin1String("rules")) {
+        return;
+    }
+    fx.readRules();
+    fx.click("Next2");
+    if (page == QLatin1String("questionnaire")) {
+        return;
+    }
+    fx.fillQuestionnaire(QStringLiteral("43215"));
+    if (page == QLatin1String("test")) {
+        return;
+    }
+    fx.takeTest(20);
+    fx.click("Next4");
+}
+
+bool HasFocusMark(QWidget* control)
+{
+    const QImage image = control->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y) == kLime) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pictureControlsAreButtonsAndLinks_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        const int button = QAccessible::Button;
+        const int link = QAccessible::Link;
+        QTest::newRow("start") << "welcome"
+                               << "Begin1pic" << button << "Начать!";
+        QTest::newRow("exit") << "welcome"
+                              << "Exit1pic" << button << "Выход";
+        QTest::newRow("minimise") << "welcome"
+                                  << "min1" << button << "Свернуть";
+        QTest::newRow("close") << "welcome"
+                               << "close1" << button << "Закрыть";
+        QTest::newRow("rules link") << "rules"
+                                    << "LinkRulesPic" << link << "ПРАВИЛА СЕРВЕРА";
+        QTest::newRow("game faq") << "rules"
+                                  << "LinkBF2Pic" << link << "FAQ по Battlefield 2";
+        QTest::newRow("anti-cheat faq") << "rules"
+                                        << "LinkPBPic" << link << "FAQ по PunkBuster";
+        QTest::newRow("back") << "rules"
+                              << "Back2pic" << button << "Назад";
+        QTest::newRow("next") << "rules"
+                              << "Next2pic" << button << "Далее";
+        QTest::newRow("finish back") << "finish"
+                                     << "Back5pic" << button << "Назад";
+        QTest::newRow("finish close") << "finish"
+                                      << "close5" << button << "Закрыть";
+    }
+
+    void pictureControlsAreButtonsAndLinks()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, control);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, page);
+        QWidget* widget = fx.find(control.toLatin1().constData());
+        QVERIFY(widget->focusPolicy() & Qt::TabFocus);
+        QAccessibleInterface* accessible = Accessible(widget);
+        QCOMPARE(int(accessible->role()), role);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QVERIFY(accessible->state().focusable);
+        QVERIFY(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+
+    void returnSpaceAndPressActionGoWhereAClickGoes_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("Return") << "Return";
+        QTest::newRow("keypad Enter") << "Enter";
+        QTest::newRow("Space") << "Space";
+        QTest::newRow("screen reader's press") << "action";
+    }
+
+    void returnSpaceAndPressActionGoWhereAClickGoes()
+    {
+        QFETCH(QString, press);
+        const auto pressOn = [&press](QWidget* control) {
+            if (press == QLatin1String("Return")) {
+                QTest::keyClick(control, Qt::Key_Return);
+            } else if (press == QLatin1String("Enter")) {
+                QTest::keyClick(control, Qt::Key_Enter, Qt::KeypadModifier);
+            } else if (press == QLatin1String("Space")) {
+                QTest::keyClick(control, Qt::Key_Space);
+            } else {
+                Accessible(control)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            }
+        };
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        pressOn(fx.find("Begin1pic"));
+        QCOMPARE(fx.form->state().page, Page::Rules);
+
+        // The gate: Next2 takes the press and does nothing with it, and says it is unavailable.
+        QWidget* next = fx.find("Next2pic");
+        QVERIFY(Accessible(next)->state().disabled);
+        pressOn(next);
+        QCOMPARE(fx.form->state().page, Page::Rules);
+        fx.readRules();
+        QVERIFY(!Accessible(next)->state().disabled);
+        pressOn(next);
+        QCOMPARE(fx.form->state().page, Page::RegInfo);
+    }
+
+    void modifiedOrHeldKeysDoNotPress()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        QWidget* start = fx.find("Begin1pic");
+        QTest::keyClick(start, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(start, Qt::Key_Space, Qt::AltModifier);
+        QTest::keyClick(start, Qt::Key_A);
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), true);
+        QApplication::sendEvent(start, &held);
+        QCOMPARE(fx.form->state().page, Page::Main);
+    }
+
+    void pushButtonsTakeReturnToo()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, QStringLiteral("test"));
+        QTest::keyClick(fx.find("BeginTest"), Qt::Key_Return);
+        QVERIFY(fx.form->state().testStarted);
+        QTest::keyClick(fx.find("Q01AnsB"), Qt::Key_Return);
+        QCOMPARE(fx.form->state().questionCounter, 2);
+    }
+
+    void eachPageFocusesWhereThePlayerStarts()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        QCOMPARE(FocusName(fx), QStringLiteral("Begin1pic"));
+        fx.click("Begin1");
+        QCOMPARE(FocusName(fx), QStringLiteral("Next2pic"));
+        fx.readRules();
+        fx.click("Next2");
+        QCOMPARE(FocusName(fx), QStringLiteral("NameEd"));
+        fx.fillQuestionnaire(QStringLiteral("43215"));
+        QCOMPARE(FocusName(fx), QStringLiteral("BeginTest"));
+        fx.find<QPushButton>("BeginTest")->click();
+        QCOMPARE(FocusName(fx), QStringLiteral("Q01AnsA"));
+        fx.find<QPushButton>("Q01AnsC")->click();
+        QCOMPARE(FocusName(fx), QStringLiteral("Q02AnsA"));
+        fx.click("Back4");
+        QCOMPARE(fx.form->state().page, Page::RegTest);
+        QCOMPARE(FocusName(fx), QStringLiteral("Q02AnsA"));
+    }
+
+    void resultAndFinishFocusTheWayOn_data()
+    {
+        QTest::addColumn<int>("correct");
+        QTest::addColumn<QString>("underResult");
+        QTest::newRow("passed: Next") << 15 << "Next4pic";
+        QTest::newRow("failed: Back") << 14 << "Back4pic";
+    }
+
+    void resultAndFinishFocusTheWayOn()
+    {
+        QFETCH(int, correct);
+        QFETCH(QString, underResult);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.fillQuestionnaire(QStringLiteral("43215"));
+        fx.takeTest(correct);
+        QCOMPARE(FocusName(fx), underResult);
+        if (fx.form->state().testPassed) {
+            fx.click("Next4");
+            QCOMPARE(FocusName(fx), QStringLiteral("Send"));
+            fx.click("Back5");
+            QCOMPARE(FocusName(fx), QStringLiteral("Next4pic"));
+        }
+    }
+
+    void tabVisitsEachPageInReadingOrder_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QStringList>("forward");
+        QTest::addColumn<QStringList>("backward");
+        QTest::newRow("welcome") << "welcome"
+                                 << QStringList{"Begin1pic", "min1", "close1", "Exit1pic",
+                                                "Begin1pic"}
+                                 << QStringList{"Begin1pic", "Exit1pic", "close1", "min1",
+                                                "Begin1pic"};
+        // Tab within the document is the browser's: the walks end where they reach it.
+        QTest::newRow("rules") << "rules" << QStringList{"Next2pic", "min2", "close2", "WebBrowser"}
+                               << QStringList{"Next2pic",  "Back2pic",   "Exit2pic",
+                                              "LinkPBPic", "LinkBF2Pic", "LinkRulesPic",
+                                              "WebBrowser"};
+        QTest::newRow("questionnaire")
+            << "questionnaire"
+            << QStringList{"NameEd",   "gNickEd", "PIDEd",   "fNickEd", "OnceDateP", "GamerLevel",
+                           "AgeP",     "EmailEd", "ICQEd",   "OSEd",    "OSVerEd",   "Comment",
+                           "PrefixEd", "ClanEd",  "AliasEd", "CityEd",  "Exit3Pic",  "Back3Pic",
+                           "Next3Pic", "min3",    "close3",  "NameEd"}
+            << QStringList{"NameEd",   "close3",   "min3",  "Next3Pic",
+                           "Back3Pic", "Exit3Pic", "CityEd"};
+        QTest::newRow("test") << "test"
+                              << QStringList{"BeginTest", "Exit4pic", "Back4pic", "Next4pic",
+                                             "min4",      "close4",   "BeginTest"}
+                              << QStringList{"BeginTest", "close4", "min4", "Next4pic"};
+        QTest::newRow("finish") << "finish"
+                                << QStringList{"Send", "SaveAsFile", "Exit5pic", "Back5pic",
+                                               "min5", "close5",     "Send"}
+                                << QStringList{"Send",     "close5",   "min5",
+                                               "Back5pic", "Exit5pic", "SaveAsFile"};
+    }
+
+    void tabVisitsEachPageInReadingOrder()
+    {
+        QFETCH(QString, page);
+        QFETCH(QStringList, forward);
+        QFETCH(QStringList, backward);
+        for (const bool ahead : {true, false}) {
+            WindowFixture fx;
+            QVERIFY(fx.form->FormCreate());
+            Reach(fx, page);
+            if (page == QLatin1String("rules")) {
+                // The view takes the focus through its page's widget, made once it shows.
+                fx.form->show();
+                QTRY_VERIFY_WITH_TIMEOUT(fx.find("WebBrowser")->focusProxy() != nullptr, 20000);
+            }
+            const QStringList& expected = ahead ? forward : backward;
+            QStringList visited;
+            while (visited.size() < expected.size()) {
+                QWidget* focus = fx.form->focusWidget();
+                // Drop-down lists, pickers and the browser stop at an inner part of theirs.
+                while (focus != nullptr && focus->objectName().isEmpty()) {
+                    focus = focus->parentWidget();
+                }
+                QVERIFY(focus != nullptr);
+                visited << focus->objectName();
+                QTest::keyClick(fx.form->focusWidget(), ahead ? Qt::Key_Tab : Qt::Key_Backtab,
+                                ahead ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            QCOMPARE(visited, expected);
+        }
+    }
+
+    void focusMarkShowsOnlyWhereTheKeyboardStands()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.form->show();
+        fx.form->activateWindow();
+        if (!QTest::qWaitForWindowActive(fx.form.get())) {
+            QSKIP("the window system does not activate the window");
+        }
+        QWidget* start = fx.find("Begin1pic");
+        QWidget* exit = fx.find("Exit1pic");
+        QVERIFY(start->hasFocus());
+        QVERIFY(HasFocusMark(start));
+        QVERIFY(!HasFocusMark(exit));
+        exit->setFocus(Qt::TabFocusReason);
+        QVERIFY(HasFocusMark(exit));
+        QVERIFY(!HasFocusMark(start));
+    }
+
+    void questionnaireFieldsAreNamedByTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("required");
+        QTest::newRow("nick") << "gNickEd"
+                              << "Ваш игровой Nick" << true;
+        QTest::newRow("profile id") << "PIDEd"
+                                    << "Уникальный номер Profile ID" << true;
+        QTest::newRow("name") << "NameEd"
+                              << "Ваше имя" << true;
+        QTest::newRow("birth date") << "AgeP"
+                                    << "Дата рождения" << true;
+        QTest::newRow("prefix") << "PrefixEd"
+                                << "Префикс" << false;
+        QTest::newRow("alias") << "AliasEd"
+                               << "Позывной (ваше \"второе имя\" в игре)" << false;
+        QTest::newRow("comment") << "Comment"
+                                 << "Немного о себе / Ваш комментарий" << false;
+        QTest::newRow("playing since") << "OnceDateP"
+                                       << "Ваш стаж в игре" << false;
+        QTest::newRow("level") << "GamerLevel"
+                               << "Ваш уровень игры" << false;
+        QTest::newRow("system version") << "OSVerEd"
+                                        << "Версия / Service Pack" << false;
+    }
+
+    void questionnaireFieldsAreNamedByTheirCaptions()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QFETCH(bool, required);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, QStringLiteral("questionnaire"));
+        QWidget* input = fx.find(field.toLatin1().constData());
+        QAccessibleInterface* accessible = Accessible(input);
+        // Qt names a drop-down list on Linux by its value, and its caption by relation.
+        if (qobject_cast<QComboBox*>(input) == nullptr ||
+            accessible->text(QAccessible::Name) == accessible->text(QAccessible::Value)) {
+            QCOMPARE(input->accessibleName(), name);
+        } else {
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+        }
+        // The interfaces that are the field's label.
+        const auto labels = accessible->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name),
+                 (required ? QStringLiteral("*") : QString()) + name + QLatin1Char(':'));
+        if (qobject_cast<QComboBox*>(input) == nullptr) {
+            QCOMPARE(accessible->text(QAccessible::Name), name);
+        }
+        QCOMPARE(accessible->text(QAccessible::Description),
+                 required ? QStringLiteral("Обязательное поле") : QString());
+    }
+
+    void answersCarryTheirTextAndTheQuestion()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, QStringLiteral("test"));
+        fx.find<QPushButton>("BeginTest")->click();
+        for (int question = 1; question <= 20; question += 19) {
+            const QString box = QStringLiteral("Q%1").arg(question, 2, 10, QLatin1Char('0'));
+            const QString questionText = fx.find<QLabel>(qPrintable(box + "Q"))->text();
+            QVERIFY(!questionText.isEmpty());
+            for (const char letter : {'A', 'B', 'C', 'D'}) {
+                QAccessibleInterface* answer =
+                    Accessible(fx.find(qPrintable(box + "Ans" + QLatin1Char(letter))));
+                const QString answerText =
+                    fx.find<QLabel>(qPrintable(box + QLatin1Char(letter)))->text();
+                QCOMPARE(answer->text(QAccessible::Name),
+                         QStringLiteral("Вариант %1: ").arg(QLatin1Char(letter)) + answerText);
+                QCOMPARE(answer->text(QAccessible::Description), questionText);
+            }
+        }
+    }
+
+    void countdownIsOneSentenceToldEveryHalfMinute()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.click("Begin1");
+        QWidget* countdown = fx.find("Countdown");
+        QAccessibleInterface* accessible = Accessible(countdown);
+        QCOMPARE(accessible->childCount(), 0);
+        for (const char* piece : {"TimeStatus", "TimerMin", "Divider", "TimerSec"}) {
+            QCOMPARE(fx.find(piece)->parentWidget(), countdown);
+        }
+        QCOMPARE(accessible->text(QAccessible::Name),
+                 QStringLiteral("Продолжить регистрацию можно через 3:00"));
+
+        QSignalSpy told(countdown, SIGNAL(announced(QString)));
+        QStringList names;
+        for (int tick = 0; tick <= 180; ++tick) {
+            fx.form->SecTimerTimer();
+            names << accessible->text(QAccessible::Name);
+        }
+        QCOMPARE(names.at(0), QStringLiteral("Продолжить регистрацию можно через 3:00"));
+        QCOMPARE(names.at(2), QStringLiteral("Продолжить регистрацию можно через 2:58"));
+        QCOMPARE(names.at(121), QStringLiteral("Продолжить регистрацию можно через 0:59"));
+        QCOMPARE(names.at(179), QStringLiteral("Продолжить регистрацию можно через 0:01"));
+        QCOMPARE(names.at(180), QStringLiteral("Вы можете продолжить процесс регистрации"));
+        QStringList toldTexts;
+        for (const QList<QVariant>& announcement : told) {
+            toldTexts << announcement.at(0).toString();
+        }
+        const QString counting = QStringLiteral("Продолжить регистрацию можно через %1");
+        QCOMPARE(toldTexts,
+                 (QStringList{counting.arg("3:00"), counting.arg("2:30"), counting.arg("2:00"),
+                              counting.arg("1:30"), counting.arg("1:00"), counting.arg("0:30"),
+                              QStringLiteral("Вы можете продолжить процесс регистрации")}));
+        // The ticks after the gate opened tell nothing more.
+        fx.form->SecTimerTimer();
+        QCOMPARE(told.count(), 7);
+    }
+
+    void testClockIsOneSentence()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, QStringLiteral("test"));
+        fx.find<QPushButton>("BeginTest")->click();
+        for (int tick = 0; tick <= 65; ++tick) {
+            fx.form->SecTimerTimer();
+        }
+        QWidget* clock = fx.find("TestClock");
+        QVERIFY(clock->isVisibleTo(fx.form.get()));
+        QCOMPARE(Accessible(clock)->childCount(), 0);
+        QCOMPARE(Accessible(clock)->text(QAccessible::Name),
+                 QStringLiteral("Общее время теста: 1:05"));
+    }
+
+    void summaryIsAListOfCaptionsAndValues()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        Reach(fx, QStringLiteral("finish"));
+        QAccessibleInterface* list = Accessible(fx.find("InfoBox"));
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 20);
+        QStringList items;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QCOMPARE(list->child(i)->role(), QAccessible::ListItem);
+            items << list->child(i)->text(QAccessible::Name);
+        }
+        QCOMPARE(items.at(0), QStringLiteral("Программа регистрации: Tarvelin"));
+        QCOMPARE(items.at(3), QStringLiteral("Имя: Иван Петров"));
+        QCOMPARE(items.at(6), QStringLiteral("Profile ID: 43215"));
+        QCOMPARE(items.at(10), QStringLiteral("Город: Москва"));
+        QCOMPARE(items.at(12), QStringLiteral("Префикс: Не указано"));
+        QCOMPARE(items.at(13), QStringLiteral("Клан: VLM"));
+    }
+};
+
+QTEST_MAIN(AccessibilityTest)
+#include "test_accessibility.moc"
