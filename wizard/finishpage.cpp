@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 
@@ -143,6 +144,8 @@ QLabel* MakeFinishText(QWidget* box, const FinishText& text, Qt::Alignment align
 // Keeps the window painting and every control out of reach while `work` runs on its own thread.
 template <typename Work> void RunWhileBusy(QWidget* window, Work work)
 {
+    // The keyboard leaves the disabled window; it comes back where it stood.
+    const QPointer<QWidget> focus = window->focusWidget();
     window->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     QEventLoop loop;
@@ -154,6 +157,9 @@ template <typename Work> void RunWhileBusy(QWidget* window, Work work)
     delete thread;
     QApplication::restoreOverrideCursor();
     window->setEnabled(true);
+    if (focus != nullptr) {
+        focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 } // namespace
@@ -299,6 +305,8 @@ void FinishPage::SendClick()
     if (outcome.sent) {
         send_->setEnabled(false);
         send_->setText(kSentCaption);
+        // The keyboard moves on from the button it can no longer press.
+        saveAsFile_->setFocus(Qt::OtherFocusReason);
         ShowNotice(panel_->window(), kSentNotice);
         return;
     }

@@ -278,12 +278,17 @@ private slots:
             WindowFixture fx;
             QVERIFY(fx.form->FormCreate());
             Reach(fx, page);
+            QStringList expected = ahead ? forward : backward;
             if (page == QLatin1String("rules")) {
+#if defined(Q_OS_WIN)
+                // The Windows control keeps the keys it is given: it is no stop of Tab.
+                expected.removeAll(QStringLiteral("WebBrowser"));
+#else
                 // The view takes the focus through its page's widget, made once it shows.
                 fx.form->show();
                 QTRY_VERIFY_WITH_TIMEOUT(fx.find("WebBrowser")->focusProxy() != nullptr, 20000);
+#endif
             }
-            const QStringList& expected = ahead ? forward : backward;
             QStringList visited;
             while (visited.size() < expected.size()) {
                 QWidget* focus = fx.form->focusWidget();

@@ -339,6 +339,8 @@ private slots:
         QCOMPARE(fx.boxes.size(), std::size_t(2));
         QCOMPARE(fx.boxes[0].text, kFailed);
         QCOMPARE(fx.boxes[1].text, kAdvice);
+        // The busy window let the keyboard go; it comes back to try again.
+        QCOMPARE(fx.form->focusWidget(), fx.find("Send"));
     }
 
     void windowStaysBusyUntilASilentServerTimesOut()
