@@ -30,6 +30,7 @@ constexpr std::uint8_t kRestoreFlashOpacity = 122;
 struct ChromeSpec
 {
     const char* panel;
+    const char* pageName; // what a screen reader calls the page
     const char* background;
     const char* title;
     const char* minimise;
@@ -42,30 +43,35 @@ constexpr QRect kExitPicture(6, 696, 130, 41);
 
 const ChromeSpec kChrome[] = {
     {"Main",
+     "Добро пожаловать",
      "bg1",
      "App1",
      "min1",
      "close1",
      {"Exit1", "Exit1pic", "Выход", kExitLabel, kExitPicture}},
     {"Rules",
+     "Правила сервера",
      "bg2",
      "App2",
      "min2",
      "close2",
      {"Exit2", "Exit2pic", "Выход", kExitLabel, kExitPicture}},
     {"RegInfo",
+     "Личная анкета игрока",
      "bg3",
      "App3",
      "min3",
      "close3",
      {"Exit3", "Exit3Pic", "Выход", kExitLabel, kExitPicture}},
     {"RegTest",
+     "Тест новобранца",
      "bg4",
      "App4",
      "min4",
      "close4",
      {"Exit4", "Exit4pic", "Выход", kExitLabel, kExitPicture}},
     {"RegFinish",
+     "Завершение регистрации",
      "bg9",
      "App5",
      "min5",
@@ -202,6 +208,7 @@ void TForm1::BuildPages()
         const ChromeSpec& chrome = kChrome[i];
         auto* panel = new QWidget(this);
         panel->setObjectName(chrome.panel);
+        MakeAccessiblePage(panel, QString::fromUtf8(chrome.pageName));
         panel->setGeometry(QRect(QPoint(0, 0), kWindowSize));
         MakeDragSurface(panel);
         QLabel* background =

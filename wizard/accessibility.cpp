@@ -3,12 +3,14 @@
 #include "wizard/widgets.h"
 
 #include <QAccessibleWidget>
+#include <QLabel>
 
 namespace tarvelin {
 
 namespace {
 
 constexpr const char* kRoleProperty = "tarvelinAccessibleRole";
+constexpr const char* kPageProperty = "tarvelinAccessiblePage";
 
 // A picture control: a button or link where it is pressable, else the text or picture it shows.
 class PictureControlInterface : public QAccessibleWidget
@@ -85,6 +87,52 @@ public:
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 };
 
+// A caption whose control carries its text as the control's name.
+bool IsControlCaption(const QWidget* widget)
+{
+    const auto* label = qobject_cast<const QLabel*>(widget);
+    const auto* control =
+        label != nullptr ? qobject_cast<ClickableLabel*>(label->buddy()) : nullptr;
+    return control != nullptr && control->isPressable();
+}
+
+class PageInterface : public QAccessibleWidget
+{
+public:
+    explicit PageInterface(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Pane) {}
+
+    int childCount() const override { return static_cast<int>(contents().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> widgets = contents();
+        return index >= 0 && index < widgets.size()
+                   ? QAccessible::queryAccessibleInterface(widgets.at(index))
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child != nullptr ? static_cast<int>(contents().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget*> contents() const
+    {
+        QList<QWidget*> widgets;
+        if (!widget()->isVisible()) {
+            return widgets;
+        }
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (child != nullptr && !child->isWindow() && !IsControlCaption(child)) {
+                widgets.append(child);
+            }
+        }
+        return widgets;
+    }
+};
+
 QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
 {
     if (className == QLatin1String(ClickableLabel::staticMetaObject.className())) {
@@ -94,6 +142,9 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
         return new ReadoutInterface(static_cast<Readout*>(object));
     }
     auto* widget = qobject_cast<QWidget*>(object);
+    if (widget != nullptr && widget->property(kPageProperty).toBool()) {
+        return new PageInterface(widget);
+    }
     const QVariant role = widget != nullptr ? widget->property(kRoleProperty) : QVariant();
     if (role.isValid()) {
         return new QAccessibleWidget(widget, static_cast<QAccessible::Role>(role.toInt()));
@@ -115,6 +166,12 @@ void InstallAccessibleInterfaces()
 void SetAccessibleRole(QWidget* widget, QAccessible::Role role)
 {
     widget->setProperty(kRoleProperty, static_cast<int>(role));
+}
+
+void MakeAccessiblePage(QWidget* panel, const QString& name)
+{
+    panel->setProperty(kPageProperty, true);
+    panel->setAccessibleName(name);
 }
 
 QString WithoutRequiredMark(const QString& caption)

@@ -17,6 +17,12 @@ void InstallAccessibleInterfaces();
 // before the widget is shown.
 void SetAccessibleRole(QWidget* widget, QAccessible::Role role);
 
+// Makes a panel of the window a page named `name` for assistive technology. A hidden page has no
+// contents there, so that the browser warmed behind another page is out of a screen reader's
+// reach; a caption drawn over a picture control is read as the control's name, not again beside
+// it.
+void MakeAccessiblePage(QWidget* panel, const QString& name);
+
 // A caption as a screen reader reads it: without the "*" that marks a required field.
 QString WithoutRequiredMark(const QString& caption);
 

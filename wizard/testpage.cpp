@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace tarvelin {
@@ -167,6 +168,13 @@ struct BackgroundExchange
 };
 
 const BackgroundExchange kBackgroundExchanges[] = {{3, 1}, {8, 2}, {13, 3}, {18, 4}};
+
+// An answer's text without the letter it starts with, which its button's caption carries.
+QString WithoutAnswerLetter(const QString& answer)
+{
+    static const QRegularExpression letter(QStringLiteral("^[A-D]\\. "));
+    return QString(answer).remove(letter);
+}
 
 QString QuestionName(int question)
 {
@@ -358,7 +366,8 @@ void TestPage::LoadQuestionBank()
             SetFittedText(BoxLabel(box, name + letter), text);
             // A screen reader reads the answer with its button, and the question beside it.
             auto* button = box->findChild<QPushButton*>(name + QStringLiteral("Ans") + letter);
-            button->setAccessibleName(button->text() + QStringLiteral(": ") + text);
+            button->setAccessibleName(button->text() + QStringLiteral(": ") +
+                                      WithoutAnswerLetter(text));
             button->setAccessibleDescription(questionText);
         }
     }

@@ -3,6 +3,7 @@
 // answers carry, the readouts of time and the summary as a list.
 #include "windowfixture.h"
 #include "wizard/accessibility.h"
+#include "wizard/rulespage.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -395,11 +396,49 @@ private slots:
                     Accessible(fx.find(qPrintable(box + "Ans" + QLatin1Char(letter))));
                 const QString answerText =
                     fx.find<QLabel>(qPrintable(box + QLatin1Char(letter)))->text();
+                // The answer's own "A. " is the button's caption already.
+                QVERIFY(answerText.startsWith(QLatin1Char(letter) + QStringLiteral(". ")));
                 QCOMPARE(answer->text(QAccessible::Name),
-                         QStringLiteral("Вариант %1: ").arg(QLatin1Char(letter)) + answerText);
+                         QStringLiteral("Вариант %1: ").arg(QLatin1Char(letter)) +
+                             answerText.mid(3));
                 QCOMPARE(answer->text(QAccessible::Description), questionText);
             }
         }
+    }
+
+    void onlyTheShownPageHasContents()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.form->show();
+        fx.form->WarmBrowser();
+        QTRY_VERIFY_WITH_TIMEOUT(fx.form->rulesPage().browser() != nullptr, 20000);
+        const auto names = [](QAccessibleInterface* page) {
+            QStringList children;
+            for (int i = 0; i < page->childCount(); ++i) {
+                children << page->child(i)->object()->objectName();
+            }
+            return children;
+        };
+        QAccessibleInterface* welcome = Accessible(fx.find("Main"));
+        QAccessibleInterface* rules = Accessible(fx.find("Rules"));
+        QCOMPARE(welcome->text(QAccessible::Name), QStringLiteral("Добро пожаловать"));
+        QCOMPARE(rules->text(QAccessible::Name), QStringLiteral("Правила сервера"));
+        // The warmed browser stands on the hidden rules page, out of a screen reader's reach.
+        QCOMPARE(rules->childCount(), 0);
+        QVERIFY(names(welcome).contains(QStringLiteral("Begin1pic")));
+        // The caption over a picture control is that control's name, not a text beside it.
+        QVERIFY(!names(welcome).contains(QStringLiteral("Begin1")));
+        QVERIFY(names(welcome).contains(QStringLiteral("WelcomeText")));
+
+        fx.click("Begin1");
+        QCOMPARE(welcome->childCount(), 0);
+        const QStringList shown = names(rules);
+        QVERIFY(shown.contains(QStringLiteral("WebBrowser")));
+        QVERIFY(shown.contains(QStringLiteral("LinkRulesPic")));
+        QVERIFY(!shown.contains(QStringLiteral("LinkRules")));
+        QCOMPARE(rules->indexOfChild(Accessible(fx.find("Countdown"))),
+                 shown.indexOf(QStringLiteral("Countdown")));
     }
 
     void countdownIsOneSentenceToldEveryHalfMinute()
