@@ -10,6 +10,8 @@ packages=(
     xvfb xauth openbox xdotool
     libgmime-3.0-dev
     python3 python3-aiosmtpd python3-pil
+    # the accessibility tree as a screen reader reads it: a session bus, AT-SPI and pyatspi
+    dbus-daemon at-spi2-core python3-pyatspi
     fonts-wine fonts-crosextra-carlito fonts-liberation2
     clang-format
     # the fuzzers: clang, libFuzzer and clang's sanitizer runtimes

@@ -1,7 +1,9 @@
 #include "xdesktop.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,7 +24,15 @@ bool RunTool(const QStringList& arguments)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
+    // A window of this process takes its keys while xdotool types: xdotool maps a letter the
+    // keyboard lacks to a spare key only for as long as it types it.
+    QEventLoop loop;
+    QObject::connect(&tool, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (tool.state() != QProcess::NotRunning) {
+        loop.exec();
+    }
+    return tool.state() == QProcess::NotRunning && tool.exitStatus() == QProcess::NormalExit &&
            tool.exitCode() == 0;
 }
 
