@@ -339,6 +339,9 @@ void TForm1::showEvent(QShowEvent* event)
 void TForm1::FormShow()
 {
     repaint();
+    // The keyboard comes to the new window at once, whether or not the window manager gives
+    // new windows the focus: a player without a mouse starts with Return.
+    activateWindow();
     blendIn_.setEnabled(true);
 }
 

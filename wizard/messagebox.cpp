@@ -1,6 +1,7 @@
 #include "wizard/messagebox.h"
 
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tarvelin {
 
@@ -22,6 +23,9 @@ void ShowMessageBox(QWidget* owner, const MessageBoxRequest& request)
                                                        : QMessageBox::Information,
                     request.caption, request.text, QMessageBox::Ok, owner);
     box.setDetailedText(request.detail);
+    // The box takes the keyboard itself, so Return answers it without a click, also where the
+    // window manager does not focus new windows.
+    QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
     box.exec();
 }
 
