@@ -183,6 +183,22 @@ private slots:
         QCOMPARE(program.process().exitCode(), 0);
     }
 
+    void newWindowTakesTheKeyboardSoReturnStarts()
+    {
+        Program program;
+        const std::uint32_t window = startShown(program);
+        QVERIFY(window != 0);
+        // No click and no activation by the test: the window asks for the focus itself.
+        QVERIFY(XDesktop::waitFor(
+            [&] { return desktop_->activeWindow() == window && desktop_->hasInputFocus(window); },
+            5000));
+        QVERIFY(XDesktop::pressKey("Return")); // "Начать!"
+        QVERIFY2(program.waitForReport("countdown", 5000), qPrintable(program.output()));
+        // Alt+F4 keeps its meaning: the program ends.
+        QVERIFY(XDesktop::pressKey("alt+F4"));
+        QVERIFY(program.process().waitForFinished(10000));
+    }
+
     void minimiseAndRestoreThreeTimesKeepsTheWindowAndPausesTheCountdown()
     {
         Program program;
@@ -308,8 +324,13 @@ private slots:
         const std::uint32_t box =
             desktop_->findWindow(program.pid(), QStringLiteral("Ошибка"), 10000);
         QVERIFY2(box != 0, "a box captioned exactly Ошибка");
+        // The box takes the keyboard itself: no click and no activation by the test.
+        QVERIFY(XDesktop::waitFor(
+            [&] { return desktop_->activeWindow() == box && desktop_->hasInputFocus(box); }, 5000));
         QVERIFY(XDesktop::pressKey("Return"));
-        QVERIFY(program.process().waitForFinished(5000));
+        // Already ended, or ending: waitForFinished says false for a process that has ended.
+        QVERIFY(program.process().state() == QProcess::NotRunning ||
+                program.process().waitForFinished(5000));
         QCOMPARE(program.process().exitCode(), 2);
     }
 };

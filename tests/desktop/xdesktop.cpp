@@ -277,6 +277,23 @@ bool XDesktop::isIconic(std::uint32_t window)
     return value == kIconicState;
 }
 
+std::uint32_t XDesktop::activeWindow()
+{
+    const QByteArray active = property(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    std::uint32_t window = 0;
+    if (active.size() >= 4) {
+        std::memcpy(&window, active.constData(), sizeof window);
+    }
+    return window;
+}
+
+bool XDesktop::hasInputFocus(std::uint32_t window)
+{
+    const auto reply =
+        Take(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return reply != nullptr && reply->focus == window;
+}
+
 bool XDesktop::isViewable(std::uint32_t window)
 {
     auto attributes = Take(xcb_get_window_attributes_reply(

@@ -56,6 +56,10 @@ public:
     QString windowName(std::uint32_t window);
     QStringList netWmState(std::uint32_t window);
     bool isIconic(std::uint32_t window);
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW; 0 when none).
+    std::uint32_t activeWindow();
+    // Whether the keyboard's input goes to `window` (the X server's input focus).
+    bool hasInputFocus(std::uint32_t window);
     bool isViewable(std::uint32_t window);
     QPoint rootPosition(std::uint32_t window);
     // Where a window stands on the screen and how large it is, in the screen's pixels.
