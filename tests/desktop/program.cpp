@@ -59,6 +59,11 @@ Program::~Program()
     }
 }
 
+bool Program::waitForEnd(int timeoutMs)
+{
+    return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+}
+
 void Program::readOutput()
 {
     process_.waitForReadyRead(10);

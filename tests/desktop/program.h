@@ -40,6 +40,9 @@ public:
     bool waitForValue(const char* event, long long value, int timeoutMs);
     // How many reports of `event` have come so far.
     int reportCount(const char* event);
+    // Whether the program has ended, or ends within `timeoutMs`. Unlike QProcess's wait, true
+    // for a program that ended while the test's event loop ran, as it does while xdotool types.
+    bool waitForEnd(int timeoutMs);
     // Everything the program has written to its standard output and error so far.
     QString output();
 

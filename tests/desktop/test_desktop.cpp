@@ -179,7 +179,7 @@ private slots:
             5000, [](const auto& received) { return Reached(received, 5); });
         const std::vector<int> levels = Levels(changes, window);
         QVERIFY2(AreSteps(levels, 240, 5, -5), Text(levels));
-        QVERIFY(program.process().waitForFinished(5000));
+        QVERIFY(program.waitForEnd(5000));
         QCOMPARE(program.process().exitCode(), 0);
     }
 
@@ -196,7 +196,7 @@ private slots:
         QVERIFY2(program.waitForReport("countdown", 5000), qPrintable(program.output()));
         // Alt+F4 keeps its meaning: the program ends.
         QVERIFY(XDesktop::pressKey("alt+F4"));
-        QVERIFY(program.process().waitForFinished(10000));
+        QVERIFY(program.waitForEnd(10000));
     }
 
     void minimiseAndRestoreThreeTimesKeepsTheWindowAndPausesTheCountdown()
@@ -328,9 +328,7 @@ private slots:
         QVERIFY(XDesktop::waitFor(
             [&] { return desktop_->activeWindow() == box && desktop_->hasInputFocus(box); }, 5000));
         QVERIFY(XDesktop::pressKey("Return"));
-        // Already ended, or ending: waitForFinished says false for a process that has ended.
-        QVERIFY(program.process().state() == QProcess::NotRunning ||
-                program.process().waitForFinished(5000));
+        QVERIFY(program.waitForEnd(5000));
         QCOMPARE(program.process().exitCode(), 2);
     }
 };

@@ -195,7 +195,7 @@ private slots:
 
         std::unique_ptr<Program> refused = startInstalled();
         QVERIFY(desktop_.answerBox(refused->pid(), QStringLiteral("Ошибка"), "Return", 20000));
-        QVERIFY(refused->process().waitForFinished(10000));
+        QVERIFY(refused->waitForEnd(10000));
         QCOMPARE(refused->process().exitCode(), 2);
 
         QVERIFY(conffile.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -356,7 +356,7 @@ private:
         QVERIFY(QFile::exists(file));
         QVERIFY(XDesktop::activate(copy.window));
         QVERIFY(XDesktop::pressKey("alt+F4"));
-        QVERIFY(copy.program->process().waitForFinished(10000));
+        QVERIFY(copy.program->waitForEnd(10000));
         QVERIFY2(!QFile::exists(file), qPrintable(file));
     }
 

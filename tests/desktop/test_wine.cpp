@@ -224,7 +224,7 @@ private slots:
         // Alt+F4 deletes the file and ends the program.
         QVERIFY(XDesktop::activate(window));
         QVERIFY(XDesktop::pressKey("alt+F4"));
-        QVERIFY(program->process().waitForFinished(15000));
+        QVERIFY(program->waitForEnd(15000));
         QVERIFY2(!QFile::exists(file), qPrintable(file));
     }
 
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(window != 0);
         QVERIFY(XDesktop::activate(window));
         QVERIFY(XDesktop::pressKey("alt+F4"));
-        QVERIFY(program->process().waitForFinished(15000));
+        QVERIFY(program->waitForEnd(15000));
 
         // The player's own folder stays when the program goes.
         const QString playerFile =
