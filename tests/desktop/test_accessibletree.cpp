@@ -19,8 +19,6 @@ using namespace tarvelin;
 
 namespace {
 
-enum class WizardPage { Welcome, Rules, Questionnaire, Test, Finish };
-
 const QString kButton = QStringLiteral("push button");
 const QString kLink = QStringLiteral("link");
 const QString kList = QStringLiteral("list");
@@ -130,28 +128,10 @@ public:
         return {};
     }
 
-    void goTo(WizardPage page)
+    // A situation of the page flow, as WindowFixture::reach names it.
+    void goTo(const QString& situation)
     {
-        switch (page) {
-        case WizardPage::Welcome:
-            break;
-        case WizardPage::Rules:
-            fx.click("Begin1");
-            break;
-        case WizardPage::Questionnaire:
-            fx.click("Begin1");
-            fx.readRules();
-            fx.click("Next2");
-            break;
-        case WizardPage::Test:
-            fx.fillQuestionnaire(QStringLiteral("43215"));
-            break;
-        case WizardPage::Finish:
-            fx.fillQuestionnaire(QStringLiteral("43215"));
-            fx.takeTest(kBankSize);
-            fx.click("Next4");
-            break;
-        }
+        fx.reach(situation);
         holdClock();
     }
 
@@ -189,8 +169,6 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(WizardPage)
-
 class AccessibleTreeTest : public QObject
 {
     Q_OBJECT
@@ -221,7 +199,7 @@ private slots:
 
     void controlsAreNamedFocusableAndFocused_data()
     {
-        QTest::addColumn<WizardPage>("page");
+        QTest::addColumn<QString>("page");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("links");
         QTest::addColumn<QString>("focusedRole");
@@ -229,10 +207,10 @@ private slots:
 
         const QStringList windowButtons = {QStringLiteral("Выход"), QStringLiteral("Свернуть"),
                                            QStringLiteral("Закрыть")};
-        QTest::newRow("welcome") << WizardPage::Welcome
+        QTest::newRow("welcome") << QStringLiteral("welcome")
                                  << QStringList{QStringLiteral("Начать!")} + windowButtons
                                  << QStringList{} << kButton << QStringLiteral("Начать!");
-        QTest::newRow("rules") << WizardPage::Rules
+        QTest::newRow("rules") << QStringLiteral("rules unread")
                                << QStringList{QStringLiteral("Назад"), QStringLiteral("Далее")} +
                                       windowButtons
                                << QStringList{QStringLiteral("ПРАВИЛА СЕРВЕРА"),
@@ -240,11 +218,12 @@ private slots:
                                               QStringLiteral("FAQ по PunkBuster")}
                                << kButton << QStringLiteral("Далее");
         QTest::newRow("questionnaire")
-            << WizardPage::Questionnaire << QStringList{} << QStringList{} << QStringLiteral("text")
-            << QStringLiteral("Ваше имя");
-        QTest::newRow("test") << WizardPage::Test << QStringList{QStringLiteral("Начать тест!")}
-                              << QStringList{} << kButton << QStringLiteral("Начать тест!");
-        QTest::newRow("finish") << WizardPage::Finish
+            << QStringLiteral("questionnaire") << QStringList{} << QStringList{}
+            << QStringLiteral("text") << QStringLiteral("Ваше имя");
+        QTest::newRow("test") << QStringLiteral("test before")
+                              << QStringList{QStringLiteral("Начать тест!")} << QStringList{}
+                              << kButton << QStringLiteral("Начать тест!");
+        QTest::newRow("finish") << QStringLiteral("finish")
                                 << QStringList{QStringLiteral("Отправить через Internet")}
                                 << QStringList{} << kButton
                                 << QStringLiteral("Отправить через Internet");
@@ -252,7 +231,7 @@ private slots:
 
     void controlsAreNamedFocusableAndFocused()
     {
-        QFETCH(WizardPage, page);
+        QFETCH(QString, page);
         QFETCH(QStringList, buttons);
         QFETCH(QStringList, links);
         QFETCH(QString, focusedRole);
@@ -276,7 +255,7 @@ private slots:
         }
         // A hidden page has no contents in the tree: the browser warmed behind the welcome page
         // is out of reach until its page shows.
-        if (page != WizardPage::Rules) {
+        if (page != QLatin1String("rules unread")) {
             QVERIFY2(tree.withRole(kDocument).isEmpty(),
                      qPrintable(Describe(tree.withRole(kDocument))));
         }
@@ -294,7 +273,7 @@ private slots:
         Session session;
         const QString opened = session.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        session.goTo(WizardPage::Rules);
+        session.goTo(QStringLiteral("rules unread"));
 
         struct Step
         {
@@ -340,7 +319,7 @@ private slots:
         Session session;
         const QString opened = session.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        session.goTo(WizardPage::Rules);
+        session.goTo(QStringLiteral("rules unread"));
 
         const QString title = QStringLiteral("VELMORA — Правила сервера и кодекс");
         // From the rules document's code of conduct, near its end.
@@ -374,7 +353,7 @@ private slots:
         Session session;
         const QString opened = session.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        session.goTo(WizardPage::Questionnaire);
+        session.goTo(QStringLiteral("questionnaire"));
         const AccessibleTree tree = session.read();
         QVERIFY2(tree.error().isEmpty(), qPrintable(tree.error()));
 
@@ -407,7 +386,7 @@ private slots:
         Session session;
         const QString opened = session.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        session.goTo(WizardPage::Test);
+        session.goTo(QStringLiteral("test before"));
         session.fx.find<QPushButton>("BeginTest")->click();
         session.holdClock();
         const int ticks = 65;
@@ -448,7 +427,7 @@ private slots:
         Session session;
         const QString opened = session.open();
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        session.goTo(WizardPage::Finish);
+        session.goTo(QStringLiteral("finish"));
         const AccessibleTree tree = session.read();
         QVERIFY2(tree.error().isEmpty(), qPrintable(tree.error()));
 

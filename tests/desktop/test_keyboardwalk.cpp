@@ -13,15 +13,10 @@ using namespace tarvelin;
 
 namespace {
 
-// The named control the keyboard stands on: drop-down lists, pickers and the browser take the
-// focus through an inner part of theirs.
+// The named control the keyboard stands on.
 QString FocusedControl()
 {
-    QWidget* focus = QApplication::focusWidget();
-    while (focus != nullptr && focus->objectName().isEmpty()) {
-        focus = focus->parentWidget();
-    }
-    return focus != nullptr ? focus->objectName() : QString();
+    return NamedControl(QApplication::focusWidget());
 }
 
 bool FocusReaches(const QString& control)

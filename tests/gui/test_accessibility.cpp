@@ -32,29 +32,6 @@ QString FocusName(const WindowFixture& fx)
     return focus != nullptr ? focus->objectName() : QString();
 }
 
-// Brings a fresh window to a page of the road.
-void Reach(const WindowFixture& fx, const QString& page)
-{
-    if (page == QLatin1String("welcome")) {
-        return;
-    }
-    fx.click("Begin1");
-    if (page == QLatin1String("rules")) {
-        return;
-    }
-    fx.readRules();
-    fx.click("Next2");
-    if (page == QLatin1String("questionnaire")) {
-        return;
-    }
-    fx.fillQuestionnaire(QStringLiteral("43215"));
-    if (page == QLatin1String("test")) {
-        return;
-    }
-    fx.takeTest(20);
-    fx.click("Next4");
-}
-
 bool HasFocusMark(QWidget* control)
 {
     const QImage image = control->grab().toImage();
@@ -91,15 +68,15 @@ private slots:
                                   << "min1" << button << "Свернуть";
         QTest::newRow("close") << "welcome"
                                << "close1" << button << "Закрыть";
-        QTest::newRow("rules link") << "rules"
+        QTest::newRow("rules link") << "rules unread"
                                     << "LinkRulesPic" << link << "ПРАВИЛА СЕРВЕРА";
-        QTest::newRow("game faq") << "rules"
+        QTest::newRow("game faq") << "rules unread"
                                   << "LinkBF2Pic" << link << "FAQ по Battlefield 2";
-        QTest::newRow("anti-cheat faq") << "rules"
+        QTest::newRow("anti-cheat faq") << "rules unread"
                                         << "LinkPBPic" << link << "FAQ по PunkBuster";
-        QTest::newRow("back") << "rules"
+        QTest::newRow("back") << "rules unread"
                               << "Back2pic" << button << "Назад";
-        QTest::newRow("next") << "rules"
+        QTest::newRow("next") << "rules unread"
                               << "Next2pic" << button << "Далее";
         QTest::newRow("finish back") << "finish"
                                      << "Back5pic" << button << "Назад";
@@ -115,7 +92,7 @@ private slots:
         QFETCH(QString, name);
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, page);
+        fx.reach(page);
         QWidget* widget = fx.find(control.toLatin1().constData());
         QVERIFY(widget->focusPolicy() & Qt::TabFocus);
         QAccessibleInterface* accessible = Accessible(widget);
@@ -183,7 +160,7 @@ private slots:
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, QStringLiteral("test"));
+        fx.reach(QStringLiteral("test before"));
         QTest::keyClick(fx.find("BeginTest"), Qt::Key_Return);
         QVERIFY(fx.form->state().testStarted);
         QTest::keyClick(fx.find("Q01AnsB"), Qt::Key_Return);
@@ -247,7 +224,8 @@ private slots:
                                  << QStringList{"Begin1pic", "Exit1pic", "close1", "min1",
                                                 "Begin1pic"};
         // Tab within the document is the browser's: the walks end where they reach it.
-        QTest::newRow("rules") << "rules" << QStringList{"Next2pic", "min2", "close2", "WebBrowser"}
+        QTest::newRow("rules") << "rules unread"
+                               << QStringList{"Next2pic", "min2", "close2", "WebBrowser"}
                                << QStringList{"Next2pic",  "Back2pic",   "Exit2pic",
                                               "LinkPBPic", "LinkBF2Pic", "LinkRulesPic",
                                               "WebBrowser"};
@@ -259,7 +237,7 @@ private slots:
                            "Next3Pic", "min3",    "close3",  "NameEd"}
             << QStringList{"NameEd",   "close3",   "min3",  "Next3Pic",
                            "Back3Pic", "Exit3Pic", "CityEd"};
-        QTest::newRow("test") << "test"
+        QTest::newRow("test") << "test before"
                               << QStringList{"BeginTest", "Exit4pic", "Back4pic", "Next4pic",
                                              "min4",      "close4",   "BeginTest"}
                               << QStringList{"BeginTest", "close4", "min4", "Next4pic"};
@@ -278,9 +256,9 @@ private slots:
         for (const bool ahead : {true, false}) {
             WindowFixture fx;
             QVERIFY(fx.form->FormCreate());
-            Reach(fx, page);
+            fx.reach(page);
             QStringList expected = ahead ? forward : backward;
-            if (page == QLatin1String("rules")) {
+            if (page == QLatin1String("rules unread")) {
 #if defined(Q_OS_WIN)
                 // The Windows control keeps the keys it is given: it is no stop of Tab.
                 expected.removeAll(QStringLiteral("WebBrowser"));
@@ -292,13 +270,7 @@ private slots:
             }
             QStringList visited;
             while (visited.size() < expected.size()) {
-                QWidget* focus = fx.form->focusWidget();
-                // Drop-down lists, pickers and the browser stop at an inner part of theirs.
-                while (focus != nullptr && focus->objectName().isEmpty()) {
-                    focus = focus->parentWidget();
-                }
-                QVERIFY(focus != nullptr);
-                visited << focus->objectName();
+                visited << NamedControl(fx.form->focusWidget());
                 QTest::keyClick(fx.form->focusWidget(), ahead ? Qt::Key_Tab : Qt::Key_Backtab,
                                 ahead ? Qt::NoModifier : Qt::ShiftModifier);
             }
@@ -359,7 +331,7 @@ private slots:
         QFETCH(bool, required);
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, QStringLiteral("questionnaire"));
+        fx.reach(QStringLiteral("questionnaire"));
         QWidget* input = fx.find(field.toLatin1().constData());
         QAccessibleInterface* accessible = Accessible(input);
         // Qt names a drop-down list on Linux by its value, and its caption by relation.
@@ -385,7 +357,7 @@ private slots:
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, QStringLiteral("test"));
+        fx.reach(QStringLiteral("test before"));
         fx.find<QPushButton>("BeginTest")->click();
         for (int question = 1; question <= 20; question += 19) {
             const QString box = QStringLiteral("Q%1").arg(question, 2, 10, QLatin1Char('0'));
@@ -484,7 +456,7 @@ private slots:
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, QStringLiteral("test"));
+        fx.reach(QStringLiteral("test before"));
         fx.find<QPushButton>("BeginTest")->click();
         for (int tick = 0; tick <= 65; ++tick) {
             fx.form->SecTimerTimer();
@@ -500,7 +472,7 @@ private slots:
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        Reach(fx, QStringLiteral("finish"));
+        fx.reach(QStringLiteral("finish"));
         QAccessibleInterface* list = Accessible(fx.find("InfoBox"));
         QCOMPARE(list->role(), QAccessible::List);
         QCOMPARE(list->childCount(), 20);

@@ -26,38 +26,6 @@ QString VisiblePanel(const WindowFixture& fx)
     return visible.join(u',');
 }
 
-// Brings a fresh window into one situation of the page flow.
-void Reach(const WindowFixture& fx, const QString& situation)
-{
-    if (situation == QLatin1String("welcome")) {
-        return;
-    }
-    fx.click("Begin1");
-    if (situation == QLatin1String("rules unread")) {
-        return;
-    }
-    fx.readRules();
-    if (situation == QLatin1String("rules read")) {
-        return;
-    }
-    if (situation == QLatin1String("questionnaire")) {
-        fx.click("Next2");
-        return;
-    }
-    fx.fillQuestionnaire(QStringLiteral("43215"));
-    if (situation == QLatin1String("test before")) {
-        return;
-    }
-    if (situation == QLatin1String("test running")) {
-        fx.find<QPushButton>("BeginTest")->click();
-        return;
-    }
-    fx.takeTest(situation == QLatin1String("test failed") ? 14 : 15);
-    if (situation == QLatin1String("finish")) {
-        fx.click("Next4");
-    }
-}
-
 } // namespace
 
 class WindowTest : public QObject
@@ -303,7 +271,7 @@ private slots:
         QFETCH(QString, page);
         WindowFixture fx;
         fx.form->FormCreate();
-        Reach(fx, situation);
+        fx.reach(situation);
         fx.click(control.toLatin1().constData());
         QCOMPARE(VisiblePanel(fx), page);
     }
@@ -326,7 +294,7 @@ private slots:
         QFETCH(bool, back4);
         WindowFixture fx;
         fx.form->FormCreate();
-        Reach(fx, situation);
+        fx.reach(situation);
         QCOMPARE(fx.isActive("Next4"), next4);
         QCOMPARE(fx.isActive("Back4"), back4);
         QCOMPARE(fx.find("Next4")->palette().color(QPalette::WindowText),

@@ -29,6 +29,16 @@ inline const bool kWebEnginePrepared = [] {
     return true;
 }();
 
+// The name of the control a focused widget belongs to: drop-down lists, pickers and the browser
+// take the focus through an unnamed inner part of theirs. Empty for no widget.
+inline QString NamedControl(const QWidget* widget)
+{
+    while (widget != nullptr && widget->objectName().isEmpty()) {
+        widget = widget->parentWidget();
+    }
+    return widget != nullptr ? widget->objectName() : QString();
+}
+
 // Mail settings for a server of the tests on this machine.
 inline Settings LocalMailSettings(int port)
 {
@@ -136,6 +146,40 @@ public:
                                        .arg(question, 2, 10, QLatin1Char('0'))
                                        .arg(QLatin1Char("ABCD"[answer - 1]));
             find<QPushButton>(button.toLatin1().constData())->click();
+        }
+    }
+
+    // Brings a fresh window into one situation of the page flow: "welcome", "rules unread",
+    // "rules read", "questionnaire", "test before", "test running", "test failed", "test passed"
+    // or "finish" (after 15 right answers).
+    void reach(const QString& situation) const
+    {
+        if (situation == QLatin1String("welcome")) {
+            return;
+        }
+        click("Begin1");
+        if (situation == QLatin1String("rules unread")) {
+            return;
+        }
+        readRules();
+        if (situation == QLatin1String("rules read")) {
+            return;
+        }
+        if (situation == QLatin1String("questionnaire")) {
+            click("Next2");
+            return;
+        }
+        fillQuestionnaire(QStringLiteral("43215"));
+        if (situation == QLatin1String("test before")) {
+            return;
+        }
+        if (situation == QLatin1String("test running")) {
+            find<QPushButton>("BeginTest")->click();
+            return;
+        }
+        takeTest(situation == QLatin1String("test failed") ? 14 : 15);
+        if (situation == QLatin1String("finish")) {
+            click("Next4");
         }
     }
 
