@@ -20,6 +20,16 @@ template <typename Reply> Owned<Reply> Take(Reply* reply)
     return Owned<Reply>(reply, &std::free);
 }
 
+// A property's first 32-bit value; 0 when it has none.
+std::uint32_t FirstValue(const QByteArray& value)
+{
+    std::uint32_t first = 0;
+    if (value.size() >= static_cast<qsizetype>(sizeof first)) {
+        std::memcpy(&first, value.constData(), sizeof first);
+    }
+    return first;
+}
+
 bool RunTool(const QStringList& arguments)
 {
     QProcess tool;
@@ -161,11 +171,7 @@ XDesktop::collectChanges(int timeoutMs,
             if (changed->atom == watchedProperty_) {
                 const QByteArray value =
                     property(changed->window, watchedProperty_, XCB_ATOM_CARDINAL);
-                std::uint32_t first = 0;
-                if (value.size() >= 4) {
-                    std::memcpy(&first, value.constData(), sizeof first);
-                }
-                changes.push_back({changed->window, changed->time, first});
+                changes.push_back({changed->window, changed->time, FirstValue(value)});
             }
             break;
         }
@@ -269,22 +275,12 @@ QSize XDesktop::iconSize(std::uint32_t window)
 bool XDesktop::isIconic(std::uint32_t window)
 {
     constexpr std::uint32_t kIconicState = 3;
-    const QByteArray state = property(window, atom("WM_STATE"), atom("WM_STATE"));
-    std::uint32_t value = 0;
-    if (state.size() >= 4) {
-        std::memcpy(&value, state.constData(), sizeof value);
-    }
-    return value == kIconicState;
+    return FirstValue(property(window, atom("WM_STATE"), atom("WM_STATE"))) == kIconicState;
 }
 
 std::uint32_t XDesktop::activeWindow()
 {
-    const QByteArray active = property(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    std::uint32_t window = 0;
-    if (active.size() >= 4) {
-        std::memcpy(&window, active.constData(), sizeof window);
-    }
-    return window;
+    return FirstValue(property(root_, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW));
 }
 
 bool XDesktop::hasInputFocus(std::uint32_t window)
