@@ -130,7 +130,6 @@ RulesPage::RulesPage(QWidget* panel, WizardState& state, PageFlow& flow, const N
     timerSec_ = MakeCountdownLabel(countdown_, QStringLiteral("TimerSec"), {}, {674, 700, 34, 32});
     // The digits read 03:00 until the countdown first shows them.
     ShowCountdownDigits(kReadingSeconds);
-    countdown_->setSpokenText(CountdownSentence(kReadingSeconds), false);
 }
 
 QString RulesPage::CountdownSentence(std::int64_t seconds)
