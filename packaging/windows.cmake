@@ -29,15 +29,18 @@ endif()
 set(TARVELIN_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE STRING
     "Folders holding the DLLs the programs load, Qt's and the compiler's among them")
 
-# Which DLLs are Windows' own, for a cross build that has no Windows folder to find them in:
-# those that Wine carries as its builtins.
-set(system_dll_list "")
-if(CMAKE_CROSSCOMPILING)
-    find_path(TARVELIN_WINE_DLL_DIR kernel32.dll
-              PATHS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows
-              NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-    set(system_dll_list "${TARVELIN_WINE_DLL_DIR}")
+if(MSVC)
+    # The compiler's runtime DLLs beside the programs, so that neither the zip nor the
+    # installer needs Microsoft's redistributable (Windows 10 brings the universal CRT).
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT wizard)
+    include(InstallRequiredSystemLibraries)
 endif()
+set(shipped_runtime)
+foreach(runtime IN LISTS CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS)
+    cmake_path(GET runtime FILENAME name)
+    list(APPEND shipped_runtime ${name})
+endforeach()
 
 set(binaries $<TARGET_FILE_NAME:tarvelin>)
 if(TARGET tarvelin-read)
@@ -48,7 +51,7 @@ install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
     tarvelin_copy_dlls(FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
         DLL_DIRS [[${TARVELIN_WINDOWS_DLL_DIRS}]]
-        SYSTEM_DLL_DIR [[${system_dll_list}]]
+        SHIPPED ${shipped_runtime}
         OBJDUMP [[${CMAKE_OBJDUMP}]]
         STRIP [[${CMAKE_STRIP}]]
         EXECUTABLES ${binaries}
@@ -64,14 +67,6 @@ find_file(TARVELIN_QTBASE_RU qtbase_ru.qm
 install(FILES "${TARVELIN_QTBASE_RU}"
         DESTINATION ${TARVELIN_INSTALL_DATADIR}/translations COMPONENT wizard)
 
-if(MSVC)
-    # The compiler's runtime DLLs beside the programs, so that neither the zip nor the
-    # installer needs Microsoft's redistributable (Windows 10 brings the universal CRT).
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT wizard)
-    include(InstallRequiredSystemLibraries)
-endif()
-
 set(CPACK_GENERATOR NSIS ZIP)
 set(CPACK_PACKAGE_NAME Tarvelin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -85,15 +80,16 @@ set(CPACK_STRIP_FILES ON)
 # One package of the whole folder: the wizard and the reader share its libraries.
 set(CPACK_MONOLITHIC_INSTALL ON)
 
-# Program Files\Tarvelin, offered for change, with the Start-menu entry "Tarvelin" and an
-# uninstaller. The registry key carries no version, so that the next version's installer finds
-# this one and removes it first. The 64-bit installer stub: a 64-bit program goes into the
-# 64-bit Program Files, and Debian's Wine runs 64-bit programs only.
+# The installer is the project's own NSIS template (nsis/NSIS.template.in), a multi-user one:
+# "just for me" into %LOCALAPPDATA%\Programs\Tarvelin, "for all users" into Program Files, each
+# folder offered for change, with the Start-menu entry "Tarvelin" and a registered uninstaller.
+# The registry key carries no version, so that any version's installer finds an installed copy
+# and removes it first. The 64-bit installer stub: a 64-bit program goes into the 64-bit Program
+# Files, and Debian's Wine runs 64-bit programs only.
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/nsis)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode")
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarvelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarvelin)
-set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 # The program knows itself installed by its uninstaller beside it (IsInstalled): it then writes
 # the application file into the player's own folder, also where it could write into its own.
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
@@ -107,7 +103,7 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME tarvelin.exe)
 set(CPACK_NSIS_URL_INFO_ABOUT https://velmora.example/)
 set(CPACK_NSIS_CONTACT registration@velmora.example)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# The wizard asks for the player's agreement itself. Nor does the installer offer to start it:
-# it would run with the installer's administrator rights and could write into Program Files.
-set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# The wizard asks for the player's agreement itself, so the installer shows no licence. Nor does
+# it offer to start the wizard: for all users it would run with the installer's administrator
+# rights.
 include(CPack)

@@ -3,10 +3,12 @@
 # x86_64-w64-mingw32), unpacking it first when needed. The archive comes from
 # TARVELIN_WINDOWS_SDK (the .tar.xz or the folder holding it), else from ../shared/windows-sdk/
 # beside the checkout, or beside the local checkout it was cloned from. Exits 3 with a message on
-# standard error when none has it.
+# standard error when none has it, and 1 when the archive found is not the one this build expects.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 name=windows-sdk-6.4.2
+# The archive's sha256: a copy that was altered, cut short or rebuilt differently is refused.
+sha256=d6e1ed175af1eba8109251a6c7554b23d4b348fd3cb5e9601cf483ffdfbef7c7
 
 # A clone of a local checkout (as CI makes) finds the archive beside its origin.
 origin="$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)"
@@ -39,14 +41,23 @@ MESSAGE
     exit 3
 fi
 
-# Unpacked once per archive: a stamp names the archive it came from and its size and time.
+sum="$(sha256sum "$archive" | cut -d ' ' -f 1)"
+if [ "$sum" != "$sha256" ]; then
+    cat >&2 <<MESSAGE
+windows-sdk: $archive is not the expected archive.
+  Its sha256 is $sum, where $sha256 is expected.
+  Replace it with the published $name.tar.xz, or rebuild it with build.sh beside the archive.
+MESSAGE
+    exit 1
+fi
+
+# Unpacked once per archive: a stamp names the sum of the archive it came from.
 cache="$root/build-windows-sdk"
-stamp="$cache/$name.from"
-signature="$archive $(stat -c '%s %Y' "$archive")"
-if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$signature" ]; then
+stamp="$cache/$name.sha256"
+if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$sum" ]; then
     rm -rf "$cache"
     mkdir -p "$cache"
     tar -xJf "$archive" -C "$cache"
-    echo "$signature" >"$stamp"
+    echo "$sum" >"$stamp"
 fi
 echo "$cache/$name"
