@@ -12,6 +12,8 @@ namespace {
 
 // A sender's clock may be off by hours or set to the wrong zone; a day more is no such slip.
 constexpr std::int64_t kDateLeeway = 86400;
+// Zones run from UTC-12 to UTC+14: a time read as UTC lies at most this far from the true one.
+constexpr std::int64_t kZoneLeeway = 14 * 3600;
 // 10000-01-01: no mail system stores a later time, and none can be shown.
 constexpr std::int64_t kNoLaterTime = 253402300800;
 
@@ -58,24 +60,39 @@ std::optional<std::int64_t> ReceivedTime(std::string_view value)
                                                : HeaderDate(value.substr(semicolon + 1));
 }
 
-std::int64_t ArrivalTime(std::optional<std::int64_t> date, std::optional<std::int64_t> arrival,
+std::int64_t ArrivalTime(std::optional<std::int64_t> date, const std::optional<Arrival>& arrival,
                          std::int64_t now)
 {
     if (arrival) {
-        return *arrival;
+        return arrival->time;
     }
     return date && *date <= now + kDateLeeway ? *date : 0;
 }
 
 std::optional<std::string> DateFinding(std::optional<std::int64_t> date,
-                                       std::optional<std::int64_t> arrival, std::int64_t now)
+                                       const std::optional<Arrival>& arrival, std::int64_t now)
 {
-    if (date && arrival && (*date - *arrival > kDateLeeway || *arrival - *date > kDateLeeway)) {
-        return "Date more than a day from arrival: " + UtcTimeText(*date) + ", received " +
-               UtcTimeText(*arrival);
+    if (!date) {
+        return std::nullopt;
     }
-    if (date && !arrival && *date > now + kDateLeeway) {
-        return "Date in the future: " + UtcTimeText(*date);
+    if (!arrival) {
+        if (*date > now + kDateLeeway) {
+            return "Date in the future: " + UtcTimeText(*date);
+        }
+        return std::nullopt;
+    }
+    if (arrival->source == ArrivalSource::Server) {
+        if (*date - arrival->time > kDateLeeway || arrival->time - *date > kDateLeeway) {
+            return "Date more than a day from arrival: " + UtcTimeText(*date) + ", received " +
+                   UtcTimeText(arrival->time);
+        }
+        return std::nullopt;
+    }
+    const std::int64_t leeway =
+        kDateLeeway + (arrival->source == ArrivalSource::ZonelessStorage ? kZoneLeeway : 0);
+    if (*date - arrival->time > leeway) {
+        return "Date more than a day after the mailbox stored the message: " + UtcTimeText(*date) +
+               ", stored " + UtcTimeText(arrival->time);
     }
     return std::nullopt;
 }

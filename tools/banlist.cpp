@@ -31,7 +31,7 @@ std::optional<std::string> HwidValue(std::string_view text)
     if (text.size() != kHwidDigits || !std::all_of(text.begin(), text.end(), IsAsciiHexDigit)) {
         return std::nullopt;
     }
-    return AsciiLower(text);
+    return ComparableHwid(text);
 }
 
 // "00-1A-2B-3C-4D-5E" from six hex pairs joined by '-' or by ':'.
@@ -48,9 +48,7 @@ std::optional<std::string> MacValue(std::string_view text)
             return std::nullopt;
         }
     }
-    std::string value = AsciiUpper(text);
-    std::replace(value.begin(), value.end(), ':', '-');
-    return value;
+    return ComparableMac(text);
 }
 
 std::optional<std::string> PidValue(std::string_view text)
@@ -85,11 +83,11 @@ const Kind* KindNamed(std::string_view word)
     return nullptr;
 }
 
-// What an entry and an application are matched by: the kind and the value in its one form, a
-// PID as its number.
-std::string Key(std::string_view kind, std::string_view value)
+// What an entry and an application are matched by: the kind and the value as the kind compares
+// it (IdentityKey).
+std::string Key(const IdentityKey& key, std::string_view value)
 {
-    return std::string(kind) + ' ' + (kind == "PID" ? PidNumber(value) : std::string(value));
+    return std::string(key.name) + ' ' + key.comparable(value);
 }
 
 // Why a placeholder cannot stand in the list, or nothing for a real value.
@@ -162,7 +160,7 @@ BanList BanList::Parse(std::string_view text, const std::string& fileName)
             continue;
         }
         BanEntry entry = ParseEntry(line, fileName + ":" + std::to_string(number));
-        list.index_.emplace(Key(entry.kind, entry.value), list.entries_.size());
+        list.index_.emplace(Key(IdentityKeyNamed(entry.kind), entry.value), list.entries_.size());
         list.entries_.push_back(std::move(entry));
     }
     return list;
@@ -181,21 +179,14 @@ BanList BanList::Load(const std::filesystem::path& path)
 std::vector<const BanEntry*> BanList::Matches(const Identity& identity) const
 {
     std::vector<std::size_t> found;
-    const auto look = [&](std::string_view kind, const std::optional<std::string>& value) {
-        if (!value) {
-            return;
+    for (const IdentityKey& key : IdentityKeys()) {
+        if (!key.identifies(identity)) {
+            continue;
         }
-        const auto [first, last] = index_.equal_range(Key(kind, *value));
+        const auto [first, last] = index_.equal_range(Key(key, identity.*key.value));
         for (auto it = first; it != last; ++it) {
             found.push_back(it->second);
         }
-    };
-    look("PID", PidValue(identity.pid));
-    if (IsKnownMac(identity.mac)) {
-        look("MAC", MacValue(identity.mac));
-    }
-    if (IsKnownHwid(identity.hwid, identity.hddsn)) {
-        look("HWID", HwidValue(identity.hwid));
     }
     std::sort(found.begin(), found.end());
     std::vector<const BanEntry*> matches;

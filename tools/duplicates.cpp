@@ -13,26 +13,6 @@ namespace tarvelin {
 
 namespace {
 
-std::string AsWritten(std::string_view value)
-{
-    return std::string(value);
-}
-
-struct SharedKey
-{
-    const char* name;
-    std::string Identity::*value;
-    bool (*identifies)(const Identity&);         // false for a placeholder many applications share
-    std::string (*comparable)(std::string_view); // what two values are the same by
-};
-
-constexpr SharedKey kSharedKeys[] = {
-    {"HWID", &Identity::hwid, [](const Identity& id) { return IsKnownHwid(id.hwid, id.hddsn); },
-     AsWritten},
-    {"MAC", &Identity::mac, [](const Identity& id) { return IsKnownMac(id.mac); }, AsWritten},
-    {"PID", &Identity::pid, [](const Identity& id) { return !id.pid.empty(); }, PidNumber},
-};
-
 // Disjoint sets of listings, joined whenever two share a key.
 class Components
 {
@@ -62,7 +42,7 @@ std::vector<std::string> SharedValues(const std::vector<Listing>& listings,
                                       const std::vector<std::size_t>& members)
 {
     std::vector<std::string> shared;
-    for (const SharedKey& key : kSharedKeys) {
+    for (const IdentityKey& key : IdentityKeys()) {
         std::map<std::string, const std::string*> firstWritten; // by comparable value
         for (const std::size_t member : members) {
             const std::string& value = listings[member].identity.*key.value;
@@ -155,7 +135,7 @@ bool IsNewer(std::int64_t timeA, std::size_t a, std::int64_t timeB, std::size_t 
 std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings)
 {
     Components components(listings.size());
-    for (const SharedKey& key : kSharedKeys) {
+    for (const IdentityKey& key : IdentityKeys()) {
         std::unordered_map<std::string, std::size_t> first;
         for (std::size_t i = 0; i < listings.size(); ++i) {
             const std::string& value = listings[i].identity.*key.value;

@@ -20,9 +20,9 @@ struct Listing
     std::vector<std::string> banned; // the ban list's entries it matches
 };
 
-// Applications that share an HWID, a MAC or a PID (as numbers: 043215 is 43215), directly or
-// through each other; the placeholders of a machine that gave no adapter or no volume serial (see
-// identity.h) are shared by none.
+// Applications that share an HWID, a MAC or a PID as bans compare them (IdentityKey: 043215 is
+// 43215, 00:0a:ff:10:20:3c is 00-0A-FF-10-20-3C), directly or through each other; the placeholders
+// of a machine that gave no adapter or no volume serial (see identity.h) are shared by none.
 struct DuplicateGroup
 {
     std::vector<std::size_t> members; // indices into the listings, newest first

@@ -6,6 +6,7 @@
 #include "sysinfo/machineinfo.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvelin {
 
@@ -19,6 +20,13 @@ const std::string& UnreadSerial()
     return serial;
 }
 
+constexpr std::array<IdentityKey, 3> kIdentityKeys{{
+    {"HWID", &Identity::hwid, [](const Identity& id) { return IsKnownHwid(id.hwid, id.hddsn); },
+     ComparableHwid},
+    {"MAC", &Identity::mac, [](const Identity& id) { return IsKnownMac(id.mac); }, ComparableMac},
+    {"PID", &Identity::pid, [](const Identity& id) { return !id.pid.empty(); }, PidNumber},
+}};
+
 } // namespace
 
 Identity IdentityOf(std::span<const IniEntry> entries)
@@ -28,6 +36,18 @@ Identity IdentityOf(std::span<const IniEntry> entries)
     };
     return {value("Gamer", "PID"), value("System", "MAC"), value("System", "HWID"),
             value("System", "HDDSN")};
+}
+
+std::string ComparableMac(std::string_view mac)
+{
+    std::string value = AsciiUpper(mac);
+    std::replace(value.begin(), value.end(), ':', '-');
+    return value;
+}
+
+std::string ComparableHwid(std::string_view hwid)
+{
+    return AsciiLower(hwid);
 }
 
 std::string PidNumber(std::string_view pid)
@@ -54,6 +74,17 @@ bool IsKnownHwid(std::string_view hwid, std::string_view hddsn)
 {
     return !hwid.empty() && hddsn != UnreadSerial() &&
            !EqualIgnoringAsciiCase(hwid, UnreadSerialFingerprint());
+}
+
+std::span<const IdentityKey> IdentityKeys()
+{
+    return kIdentityKeys;
+}
+
+const IdentityKey& IdentityKeyNamed(std::string_view name)
+{
+    return *std::find_if(kIdentityKeys.begin(), kIdentityKeys.end(),
+                         [name](const IdentityKey& key) { return key.name == name; });
 }
 
 } // namespace tarvelin

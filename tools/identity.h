@@ -24,6 +24,13 @@ Identity IdentityOf(std::span<const IniEntry> entries);
 // wizard writes none) stays as it is.
 std::string PidNumber(std::string_view pid);
 
+// A MAC in one writing, capitals with '-' between its pairs: the wizard writes
+// "00-1A-2B-3C-4D-5E", lists and other tools also small letters or colons.
+std::string ComparableMac(std::string_view mac);
+
+// An HWID in small letters.
+std::string ComparableHwid(std::string_view hwid);
+
 // Which of an application's machine values identify a machine. The wizard writes a placeholder
 // where the platform gave nothing, and every machine without that value shares the placeholder,
 // so it ties no two applications together and matches no ban.
@@ -37,5 +44,22 @@ bool IsKnownHwid(std::string_view hwid, std::string_view hddsn);
 
 // The fingerprint of a volume serial that could not be read.
 const std::string& UnreadSerialFingerprint();
+
+// One of the values that tie applications to a player or a machine, with the one rule by which
+// two of them are the same: bans, duplicates and the report's groups all match by it.
+struct IdentityKey
+{
+    const char* name; // "HWID", "MAC" or "PID"
+    std::string Identity::*value;
+    bool (*identifies)(const Identity&);         // false for a placeholder many machines share
+    std::string (*comparable)(std::string_view); // what two values are the same by: PidNumber,
+                                                 // ComparableMac, ComparableHwid
+};
+
+// The HWID, the MAC and the PID, in that order.
+std::span<const IdentityKey> IdentityKeys();
+
+// The key of that name; `name` is one of the three.
+const IdentityKey& IdentityKeyNamed(std::string_view name);
 
 } // namespace tarvelin

@@ -265,17 +265,24 @@ std::int64_t Now()
         .count();
 }
 
-// Dates the message by its arrival, which the mailbox gives as `delivered`, else the topmost
-// Received header, added by the server that took the message in; its Date only stands in.
-void DateByArrival(GMimeMessage* message, std::optional<std::int64_t> delivered, MailMessage& out)
+// When a message of a mailbox file came in: the topmost Received header, added by the server
+// that took the message in, else when the mailbox `stored` it.
+std::optional<Arrival> MailboxArrival(GMimeMessage* message, const std::optional<Arrival>& stored)
+{
+    if (const auto received =
+            ReceivedTime(Text(g_mime_object_get_header(GMIME_OBJECT(message), "Received")))) {
+        return Arrival{*received, ArrivalSource::Server};
+    }
+    return stored;
+}
+
+// Dates the message by its arrival; its Date only stands in.
+void DateByArrival(GMimeMessage* message, const std::optional<Arrival>& arrival, MailMessage& out)
 {
     std::optional<std::int64_t> date;
     if (GDateTime* header = g_mime_message_get_date(message)) {
         date = g_date_time_to_unix(header);
     }
-    const std::optional<std::int64_t> arrival =
-        delivered ? delivered
-                  : ReceivedTime(Text(g_mime_object_get_header(GMIME_OBJECT(message), "Received")));
     const std::int64_t now = Now();
     out.time = ArrivalTime(date, arrival, now);
     if (auto finding = DateFinding(date, arrival, now)) {
@@ -283,10 +290,10 @@ void DateByArrival(GMimeMessage* message, std::optional<std::int64_t> delivered,
     }
 }
 
-void DescribeMessage(GMimeMessage* message, std::optional<std::int64_t> delivered, MailMessage& out)
+void DescribeMessage(GMimeMessage* message, const std::optional<Arrival>& arrival, MailMessage& out)
 {
     out.date = Text(g_mime_object_get_header(GMIME_OBJECT(message), "Date"));
-    DateByArrival(message, delivered, out);
+    DateByArrival(message, arrival, out);
     if (InternetAddressList* from = g_mime_message_get_from(message)) {
         out.from = Text(GText(internet_address_list_to_string(from, nullptr, FALSE)).get());
     }
@@ -320,14 +327,14 @@ Options CollectingOptions(std::vector<std::string>& problems)
     return options;
 }
 
-// When a Maildir message was delivered: the time its file's name begins with, else the file's.
-std::optional<std::int64_t> MaildirDelivery(const std::filesystem::path& path)
+// When a Maildir message was stored: the time its file's name begins with, else the file's.
+std::optional<Arrival> MaildirStorage(const std::filesystem::path& path)
 {
     if (const std::optional<std::int64_t> named = MaildirNameTime(PathBytes(path.filename()))) {
-        return named;
+        return Arrival{*named, ArrivalSource::Storage};
     }
     const std::int64_t written = ModificationTime(path);
-    return written != 0 ? std::optional(written) : std::nullopt;
+    return written != 0 ? std::optional(Arrival{written, ArrivalSource::Storage}) : std::nullopt;
 }
 
 // Reads the message of a Maildir file into `out`; a message that cannot be made is one of its
@@ -350,7 +357,7 @@ std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, Ma
         out.problems.emplace_back("broken MIME structure: no message could be read");
         return std::nullopt;
     }
-    DescribeMessage(message.get(), MaildirDelivery(path), out);
+    DescribeMessage(message.get(), MailboxArrival(message.get(), MaildirStorage(path)), out);
     return std::nullopt;
 }
 
@@ -434,7 +441,11 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
         }
         MailMessage out{place + "#" + std::to_string(number), {}, {}, {}, 0, problems, {}};
         const GText fromLine(g_mime_parser_get_mbox_marker(parser.get()));
-        DescribeMessage(message.get(), fromLine ? MboxLineTime(fromLine.get()) : std::nullopt, out);
+        std::optional<Arrival> stored;
+        if (const auto time = fromLine ? MboxLineTime(fromLine.get()) : std::nullopt) {
+            stored = Arrival{*time, ArrivalSource::ZonelessStorage};
+        }
+        DescribeMessage(message.get(), MailboxArrival(message.get(), stored), out);
         visit(out);
     }
 }

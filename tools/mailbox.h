@@ -38,16 +38,17 @@ using MessageVisitor = std::function<void(const MailMessage&)>;
 using ProblemVisitor = std::function<void(const std::string& place, const std::string& why)>;
 
 // Visits the messages of an mbox file in order, one at a time: the file is streamed, never
-// loaded whole, and opened read-only. A message arrived at the date of its "From " line, else at
-// that of its topmost Received header. Why reading could not start or had to stop goes to
-// `problem`; the messages before that point have been visited.
+// loaded whole, and opened read-only. A message arrived at the date of its topmost Received
+// header, else at that of its "From " line (see DateFinding). Why reading could not start or had to
+// stop goes to `problem`; the messages before that point have been visited.
 void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
               const ProblemVisitor& problem);
 
 // Visits the messages in a Maildir's cur/ and new/ in the order of their file names. Nothing
-// is moved, renamed or flagged. A message arrived at the time its file's name begins with, else
-// at the file's modification time. A directory that is no Maildir, a cur/ or new/ that cannot be
-// listed and a message file that cannot be read go to `problem`.
+// is moved, renamed or flagged. A message arrived at the date of its topmost Received header,
+// else at the time its file's name begins with, else at the file's modification time. A directory
+// that is no Maildir, a cur/ or new/ that cannot be listed and a message file that cannot be read
+// go to `problem`.
 void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
                  const ProblemVisitor& problem);
 

@@ -156,6 +156,10 @@ void BanListTest::matches_data()
     QTest::newRow("MAC in small letters")
         << QStringList{"1", "00-0a-ff-10-20-3c", unread, "00000000"}
         << QStringLiteral("MAC 00-0A-FF-10-20-3C (adapter)");
+    QTest::newRow("MAC with colons") << QStringList{"1", "00:0a:FF:10:20:3c", unread, "00000000"}
+                                     << QStringLiteral("MAC 00-0A-FF-10-20-3C (adapter)");
+    QTest::newRow("MAC a pair other")
+        << QStringList{"1", "00-0A-FF-10-20-3D", unread, "00000000"} << QString();
     QTest::newRow("HWID in capitals")
         << QStringList{"1", "Unknown", hwid.toUpper(), "0000ABCD"} << "HWID " + hwid + " (machine)";
     QTest::newRow("all three, in list order")

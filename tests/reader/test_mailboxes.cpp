@@ -115,6 +115,27 @@ QByteArray MboxLine(const QDateTime& arrival)
            "\n";
 }
 
+// The line the community's server puts on top of a message it takes in.
+QByteArray ReceivedLine(const QDateTime& arrival)
+{
+    return "Received: from mx.player.example by mail.velmora.example; " +
+           arrival.toUTC().toString(Qt::RFC2822Date).toLatin1() + "\n";
+}
+
+// The bars of the report's applications-per-day chart, "<day>: <count>" each, as written.
+QString ChartDays(const QString& report)
+{
+    const QString chart = QString::fromUtf8(ReadAll(report))
+                              .section(QStringLiteral("<figure id=\"day-chart\">"), 1)
+                              .section(QStringLiteral("</figure>"), 0, 0);
+    QStringList days;
+    const QRegularExpression bar(QStringLiteral("<rect class=\"bar\"[^>]*><title>([^<]*)</title>"));
+    for (const QRegularExpressionMatch& match : bar.globalMatch(chart)) {
+        days << match.captured(1);
+    }
+    return days.join(QStringLiteral(" | "));
+}
+
 // The name a delivery agent gives the `i`th message of a Maildir: its time of arrival first.
 QString MaildirName(const QDateTime& arrival, qsizetype i)
 {
@@ -320,6 +341,8 @@ private slots:
     void arrivalIsTheMailSystems();
     void forgedDateLeavesTheDaysAlone_data();
     void forgedDateLeavesTheDaysAlone();
+    void clientKeptMailboxesDateByTheServer_data();
+    void clientKeptMailboxesDateByTheServer();
 };
 
 void MailboxTest::initTestCase()
@@ -663,6 +686,16 @@ void MailboxTest::duplicatesGroupApplications_data()
     QTest::newRow("same PID, one with leading zeros")
         << QList<Applicant>{c, a, {u"Echo", u"0033333", u"Unknown", u"EEEE0005"}}
         << QByteArray("PID 0033333: 3 1");
+    // One adapter and one machine, as other tools write them.
+    QTest::newRow("same MAC, one in small letters with colons")
+        << QList<Applicant>{{u"Delta", u"55555", u"00:00:00:0a:0b:02", u"DDDD0004"},
+                            a,
+                            {u"Bravo", u"22222", u"00-00-00-0A-0B-02", u"BBBB0002"}}
+        << QByteArray("MAC 00-00-00-0A-0B-02: 3 1");
+    QTest::newRow("same MAC a pair apart not grouped")
+        << QList<Applicant>{{u"Delta", u"55555", u"00:00:00:0a:0b:03", u"DDDD0004"},
+                            {u"Bravo", u"22222", u"00-00-00-0A-0B-02", u"BBBB0002"}}
+        << QByteArray("none");
     QTest::newRow("Unknown MAC not grouped")
         << QList<Applicant>{c, {u"Foxtrot", u"66666", u"Unknown", u"FFFF0006"}}
         << QByteArray("none");
@@ -894,9 +927,9 @@ void MailboxTest::unusableBanListGetsExit2()
     QCOMPARE(outcome.exitCode, 2);
 }
 
-// Each row: the mailbox, where its one message arrived by what the mailbox says (for an mbox the
-// "From " line after "From ", for a Maildir the file's name in cur/, the file dated 6 March
-// 2026 10:00 UTC), the headers above the message's own, its Date, and what --check finds.
+// Each row: the mailbox, when it stored its one message (for an mbox the "From " line after
+// "From ", for a Maildir the file's name in cur/, the file dated 6 March 2026 10:00 UTC), the
+// headers above the message's own, its Date, and what --check finds.
 void MailboxTest::arrivalIsTheMailSystems_data()
 {
     QTest::addColumn<QString>("option");
@@ -907,44 +940,68 @@ void MailboxTest::arrivalIsTheMailSystems_data()
     const QByteArray march2 = "Mon, 02 Mar 2026 10:00:00 +0000";
     const QByteArray year2100 = "Sat, 01 Jan 2100 09:00:00 +0000";
     const QByteArray far = "Date more than a day from arrival: 2026-03-02 10:00:00 UTC, received ";
-    const QByteArray relayed =
-        "Received: from mx.velmora.example by mail.velmora.example; Fri, 06 Mar 2026 10:00:00 "
-        "+0000\nReceived: from player.example by mx.velmora.example; Mon, 02 Mar 2026 10:00:05 "
-        "+0000\n";
-    QTest::newRow("mbox: the From line's date")
+    const QByteArray stored = "Date more than a day after the mailbox stored the message: ";
+    // The community's server on top; below it the player's own server, or what a sender forged.
+    const auto received = [](const QByteArray& top, const QByteArray& below) {
+        return "Received: from mx.velmora.example by mail.velmora.example; " + top +
+               "\nReceived: from player.example by mx.velmora.example; " + below + "\n";
+    };
+    const QByteArray takenIn =
+        received("Mon, 02 Mar 2026 10:00:05 +0000", "Mon, 02 Mar 2026 10:00:02 +0000");
+    const QByteArray clientCopy = "- Mon Mar  9 18:00:00 2026";
+    QTest::newRow("mbox: the From line's date, days after the Date")
         << "--mbox" << kEnvelopeSender + " Fri Mar  6 10:00:00 2026" << QByteArray() << march2
-        << far + "2026-03-06 10:00:00 UTC";
-    QTest::newRow("mbox: a Date a day before its arrival")
-        << "--mbox" << kEnvelopeSender + " Tue Mar  3 10:00:00 2026" << QByteArray() << march2
         << QByteArray("OK");
-    QTest::newRow("mbox: a Date a day and a second before its arrival")
-        << "--mbox" << kEnvelopeSender + " Tue Mar  3 10:00:01 2026" << QByteArray() << march2
-        << far + "2026-03-03 10:00:01 UTC";
-    QTest::newRow("mbox: a Date a day and a second after its arrival")
-        << "--mbox" << kEnvelopeSender + " Sun Mar  1 09:59:59 2026" << QByteArray() << march2
-        << far + "2026-03-01 09:59:59 UTC";
+    // The line names no zone: read as UTC, it may be off by as much as UTC+14 is.
+    QTest::newRow("mbox: a Date a day and 14 hours after the From line's date")
+        << "--mbox" << kEnvelopeSender + " Sat Feb 28 20:00:00 2026" << QByteArray() << march2
+        << QByteArray("OK");
+    QTest::newRow("mbox: a Date a day, 14 hours and a second after the From line's date")
+        << "--mbox" << kEnvelopeSender + " Sat Feb 28 19:59:59 2026" << QByteArray() << march2
+        << stored + "2026-03-02 10:00:00 UTC, stored 2026-02-28 19:59:59 UTC";
     QTest::newRow("mbox: a far-future Date")
         << "--mbox" << kEnvelopeSender + " Fri Mar  6 10:00:00 2026" << QByteArray() << year2100
-        << QByteArray("Date more than a day from arrival: 2100-01-01 09:00:00 UTC, received "
-                      "2026-03-06 10:00:00 UTC");
-    QTest::newRow("mbox: the topmost Received where the From line has no date")
-        << "--mbox" << kEnvelopeSender << relayed << march2 << far + "2026-03-06 10:00:00 UTC";
-    QTest::newRow("mbox: the From line's date before Received")
-        << "--mbox" << kEnvelopeSender + " Mon Mar  2 10:00:05 2026" << relayed << march2
+        << stored + "2100-01-01 09:00:00 UTC, stored 2026-03-06 10:00:00 UTC";
+    QTest::newRow("mbox: a mail client's From line after the topmost Received")
+        << "--mbox" << clientCopy << takenIn << march2 << QByteArray("OK");
+    QTest::newRow("mbox: a Date a day before the topmost Received")
+        << "--mbox" << clientCopy
+        << received("Tue, 03 Mar 2026 10:00:00 +0000", "Mon, 02 Mar 2026 10:00:00 +0000") << march2
         << QByteArray("OK");
+    QTest::newRow("mbox: a Date a day and a second before the topmost Received, a forged one below")
+        << "--mbox" << clientCopy
+        << received("Tue, 03 Mar 2026 10:00:01 +0000", "Mon, 02 Mar 2026 10:00:00 +0000") << march2
+        << far + "2026-03-03 10:00:01 UTC";
+    QTest::newRow("mbox: a Date a day and a second after the topmost Received")
+        << "--mbox" << clientCopy
+        << received("Sun, 01 Mar 2026 09:59:59 +0000", "Sun, 01 Mar 2026 09:59:58 +0000") << march2
+        << far + "2026-03-01 09:59:59 UTC";
+    QTest::newRow("mbox: the topmost Received where the From line has no date")
+        << "--mbox" << kEnvelopeSender
+        << received("Fri, 06 Mar 2026 10:00:00 +0000", "Mon, 02 Mar 2026 10:00:05 +0000") << march2
+        << far + "2026-03-06 10:00:00 UTC";
     QTest::newRow("mbox: the Date alone")
         << "--mbox" << kEnvelopeSender << QByteArray() << march2 << QByteArray("OK");
     QTest::newRow("mbox: the Date alone, in the future")
         << "--mbox" << kEnvelopeSender << QByteArray() << year2100
         << QByteArray("Date in the future: 2100-01-01 09:00:00 UTC");
-    QTest::newRow("Maildir: the seconds the name begins with")
+    QTest::newRow("Maildir: the seconds the name begins with, days after the Date")
         << "--maildir" << QByteArray("1772791200.M1P1.host:2,S") << QByteArray() << march2
-        << far + "2026-03-06 10:00:00 UTC";
+        << QByteArray("OK");
+    // Against the file's time of 6 March the Date would do.
+    QTest::newRow("Maildir: a Date more than a day after the name's seconds")
+        << "--maildir" << QByteArray("1772445605.M1P1.host:2,S") << QByteArray()
+        << QByteArray("Wed, 04 Mar 2026 12:00:00 +0000")
+        << stored + "2026-03-04 12:00:00 UTC, stored 2026-03-02 10:00:05 UTC";
     QTest::newRow("Maildir: the file's time where the name has none")
-        << "--maildir" << QByteArray("delivered.host:2,S") << QByteArray() << march2
+        << "--maildir" << QByteArray("delivered.host:2,S") << QByteArray() << year2100
+        << stored + "2100-01-01 09:00:00 UTC, stored 2026-03-06 10:00:00 UTC";
+    QTest::newRow("Maildir: the topmost Received before the name's seconds")
+        << "--maildir" << QByteArray("1772445605.M1P1.host:2,S")
+        << received("Fri, 06 Mar 2026 10:00:00 +0000", "Mon, 02 Mar 2026 10:00:05 +0000") << march2
         << far + "2026-03-06 10:00:00 UTC";
-    QTest::newRow("Maildir: the name's time before the file's")
-        << "--maildir" << QByteArray("1772445605.M1P1.host:2,S") << QByteArray() << march2
+    QTest::newRow("Maildir: a copy's name and time after the topmost Received")
+        << "--maildir" << QByteArray("1773079200.M1P1.host:2,S") << takenIn << march2
         << QByteArray("OK");
 }
 
@@ -992,9 +1049,11 @@ void MailboxTest::forgedDateLeavesTheDaysAlone()
     const QByteArray sound = sent_[4].message;
     const QByteArray forged = QByteArray(sound).replace("Date: " + HeaderOf(sound, "Date"),
                                                         "Date: Sat, 01 Jan 2100 09:00:00 +0000");
-    const QList<QByteArray> messages = {sent_[0].message, sent_[1].message, forged};
     const QList<QDateTime> arrivals = {ArrivalOf(sent_[0].message), ArrivalOf(sent_[1].message),
                                        ArrivalOf(sound)};
+    const QList<QByteArray> messages = {ReceivedLine(arrivals[0]) + sent_[0].message,
+                                        ReceivedLine(arrivals[1]) + sent_[1].message,
+                                        ReceivedLine(arrivals[2]) + forged};
     const QString mailbox =
         maildir ? WriteMaildir(messages, arrivals) : WriteMbox(messages, arrivals);
     const QByteArray finding = "Date more than a day from arrival: 2100-01-01 09:00:00 UTC, "
@@ -1012,16 +1071,62 @@ void MailboxTest::forgedDateLeavesTheDaysAlone()
     const QString report = NewPath(QStringLiteral("report.html"));
     const Outcome html = Run({QStringLiteral("--html"), report, option}, {mailbox});
     QCOMPARE(html.exitCode, 1);
-    const QString page = QString::fromUtf8(ReadAll(report));
-    QVERIFY(page.contains(QString::fromLatin1(finding)));
-    const QString chart = page.section(QStringLiteral("<figure id=\"day-chart\">"), 1)
-                              .section(QStringLiteral("</figure>"), 0, 0);
-    QStringList days;
-    const QRegularExpression bar(QStringLiteral("<rect class=\"bar\"[^>]*><title>([^<]*)</title>"));
-    for (const QRegularExpressionMatch& match : bar.globalMatch(chart)) {
-        days << match.captured(1);
+    QVERIFY(QString::fromUtf8(ReadAll(report)).contains(QString::fromLatin1(finding)));
+    QCOMPARE(ChartDays(report),
+             QStringLiteral("2026-03-02: 1 | 2026-03-03: 1 | 2026-03-04: 0 | 2026-03-05: 0 | "
+                            "2026-03-06: 1"));
+}
+
+void MailboxTest::clientKeptMailboxesDateByTheServer_data()
+{
+    checkNamesEveryMessage_data();
+}
+
+// 43215, Пётр77 and 70707 (43215's machine), taken in by the server on 2, 3 and 6 March and kept
+// as a mail client or a copy leaves them: every "From - " line, Maildir name and file time of
+// the copy on 9 March. No finding, and each application on the day the server took it in.
+void MailboxTest::clientKeptMailboxesDateByTheServer()
+{
+    QFETCH(bool, maildir);
+    const QDateTime copied(QDate(2026, 3, 9), QTime(18, 0), Qt::UTC);
+    QList<QByteArray> messages;
+    for (const int i : {0, 1, 4}) {
+        messages << ReceivedLine(ArrivalOf(sent_[i].message).addSecs(5)) + sent_[i].message;
     }
-    QCOMPARE(days.join(QStringLiteral(" | ")),
+    QString mailbox;
+    if (maildir) {
+        mailbox = WriteMaildir(messages, {copied, copied, copied});
+        QDirIterator file(mailbox, QDir::Files, QDirIterator::Subdirectories);
+        while (file.hasNext()) {
+            QFile dated(file.next());
+            QVERIFY(dated.open(QIODevice::ReadWrite));
+            QVERIFY(dated.setFileTime(copied, QFileDevice::FileModificationTime));
+        }
+    } else {
+        mailbox = NewPath(QStringLiteral("client.mbox"));
+        QByteArray mbox;
+        for (const QByteArray& message : messages) {
+            mbox += "From - Mon Mar  9 18:00:00 2026\n" + message + "\n";
+        }
+        WriteAll(mailbox, mbox);
+    }
+    const QString option = maildir ? QStringLiteral("--maildir") : QStringLiteral("--mbox");
+
+    const Outcome check = Run({QStringLiteral("--check"), option}, {mailbox});
+    QCOMPARE(check.out.count(": OK\n"), 3);
+    QCOMPARE(check.out.count('\n'), 3);
+    QCOMPARE(check.exitCode, 0);
+
+    const Outcome duplicates = Run({QStringLiteral("--duplicates"), option}, {mailbox});
+    const QList<QByteArray> lines = duplicates.out.split('\n');
+    QCOMPARE(lines.size(), 6);
+    QVERIFY2(lines[1].startsWith("  2026-03-06 10:00:05 UTC  "), lines[1]);
+    QVERIFY2(lines[3].startsWith("  2026-03-02 10:00:05 UTC  "), lines[3]);
+    QCOMPARE(duplicates.exitCode, 0);
+
+    const QString report = NewPath(QStringLiteral("report.html"));
+    QCOMPARE(Run({QStringLiteral("--html"), report, option}, {mailbox}).exitCode, 0);
+    QCOMPARE(ChartDays(report),
              QStringLiteral("2026-03-02: 1 | 2026-03-03: 1 | 2026-03-04: 0 | 2026-03-05: 0 | "
                             "2026-03-06: 1"));
 }
