@@ -6,6 +6,7 @@
 // the reading time is waited out once.
 #include "../delivery/smtppeer.h"
 #include "program.h"
+#include "walk.h"
 #include "xdesktop.h"
 
 #include <QDir>
@@ -22,21 +23,9 @@ namespace {
 const QString kPlayer = QStringLiteral("tarvelin-player");
 const QString kTitle = QStringLiteral("Tarvelin");
 const QString kNotice = QStringLiteral("Уведомление");
-constexpr int kWidth = 1010;
-constexpr int kHeight = 743;
 // The browser's area in the window, and the colour of the rules document's sheet.
 constexpr QRect kBrowserArea(4, 32, 1001, 604);
 constexpr QRgb kRulesSheet = 0xf3f1e6;
-constexpr int kReadingTimeMs = 200000;
-
-bool Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(program, arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 // The share of an image's pixels that are close to `colour`.
 double ShareOf(const QImage& image, QRgb colour)
@@ -110,10 +99,10 @@ private slots:
     void cleanupTestCase()
     {
         if (packagesInstalled_) {
-            Run(QStringLiteral("dpkg"), QStringList{QStringLiteral("--purge")} << kPackages);
+            RunToEnd(QStringLiteral("dpkg"), QStringList{QStringLiteral("--purge")} << kPackages);
         }
         if (!player_.isEmpty()) {
-            Run(QStringLiteral("userdel"), {player_});
+            RunToEnd(QStringLiteral("userdel"), {player_});
         }
     }
 
@@ -140,7 +129,7 @@ private slots:
             }
         }
         for (Copy* copy : {&installed, &portable}) {
-            QVERIFY2(copy->program->waitForValue("countdown", 0, kReadingTimeMs),
+            QVERIFY2(copy->program->waitForValue("countdown", 0, road::kReadingTimeMs),
                      qPrintable(copy->program->output()));
         }
         walkToTheFinishPage(installed);
@@ -184,7 +173,7 @@ private slots:
             debs << packages.filePath(deb);
         }
         packagesInstalled_ = true;
-        QVERIFY(Run(QStringLiteral("dpkg"), QStringList{QStringLiteral("--install")} << debs));
+        QVERIFY(RunToEnd(QStringLiteral("dpkg"), QStringList{QStringLiteral("--install")} << debs));
         QFile conffile(kSystemSettings);
         QVERIFY(conffile.open(QIODevice::ReadWrite));
         const QByteArray shipped = conffile.readAll();
@@ -229,17 +218,18 @@ private:
     void createPlayer()
     {
         // A player left by an interrupted run goes first.
-        Run(QStringLiteral("userdel"), {kPlayer});
-        QVERIFY(Run(QStringLiteral("useradd"),
-                    {QStringLiteral("--create-home"), QStringLiteral("--home-dir"), home_,
-                     QStringLiteral("--shell"), QStringLiteral("/bin/sh"), kPlayer}));
+        QString none;
+        RunToEnd(QStringLiteral("userdel"), {kPlayer}, {}, &none);
+        QVERIFY(RunToEnd(QStringLiteral("useradd"),
+                         {QStringLiteral("--create-home"), QStringLiteral("--home-dir"), home_,
+                          QStringLiteral("--shell"), QStringLiteral("/bin/sh"), kPlayer}));
         player_ = kPlayer;
     }
 
     void givePlayer(const QString& path)
     {
         if (!player_.isEmpty()) {
-            QVERIFY(Run(QStringLiteral("chown"), {QStringLiteral("-R"), player_, path}));
+            QVERIFY(RunToEnd(QStringLiteral("chown"), {QStringLiteral("-R"), player_, path}));
         }
     }
 
@@ -254,8 +244,8 @@ private:
         portable_ = scratch_.filePath(QStringLiteral("portable"));
         for (const QString& deb : debs) {
             for (const QString& root : {installed_, portable_}) {
-                QVERIFY(Run(QStringLiteral("dpkg-deb"),
-                            {QStringLiteral("-x"), packages.filePath(deb), root}));
+                QVERIFY(RunToEnd(QStringLiteral("dpkg-deb"),
+                                 {QStringLiteral("-x"), packages.filePath(deb), root}));
             }
         }
         const QDir programDir(portable_ + QStringLiteral("/usr/bin"));
@@ -288,11 +278,12 @@ private:
         copy.origin = desktop_.rootPosition(copy.window);
         // The browser warms behind the welcome page; then "Начать!".
         QVERIFY(copy.program->waitForReport("warm-done", 30000));
-        click(copy, {930, 713});
+        WindowWalk walk = walkOf(copy);
+        QVERIFY(walk.click(road::kBegin));
         const QRect browser = kBrowserArea.translated(copy.origin);
         const bool painted = XDesktop::waitFor(
             [&] { return ShareOf(desktop_.grab(browser), kRulesSheet) > 0.3; }, 20000);
-        keepScreenshot(copy.name + QStringLiteral("-rules"), copy);
+        walk.keepScreenshot(QStringLiteral("rules"));
         QVERIFY2(painted, qPrintable(copy.name +
                                      QStringLiteral(": the rules document is not on the screen")));
         const QString output = copy.program->output();
@@ -301,47 +292,32 @@ private:
                  qPrintable(output));
     }
 
-    void click(const Copy& copy, QPoint point)
+    WindowWalk walkOf(const Copy& copy)
     {
-        QVERIFY(XDesktop::click(copy.origin + point));
-        QTest::qWait(300);
-    }
-
-    void type(const Copy& copy, QPoint field, const QString& text)
-    {
-        click(copy, field);
-        QVERIFY(XDesktop::type(text));
+        return WindowWalk(desktop_, copy.origin, copy.name + u'-');
     }
 
     void walkToTheFinishPage(Copy& copy)
     {
         QVERIFY(XDesktop::activate(copy.window));
         QTest::qWait(500);
-        click(copy, {938, 713}); // Далее
-        type(copy, {330, 130}, QStringLiteral("Sniper"));
-        type(copy, {330, 186}, copy.pid);
-        type(copy, {748, 130}, QStringLiteral("Ivan"));
-        type(copy, {748, 210}, QStringLiteral("Moscow"));
-        click(copy, {590, 170}); // the birth date's year, twenty years back
-        for (int year = 0; year < 20; ++year) {
-            QVERIFY(XDesktop::pressKey("Down"));
-        }
-        click(copy, {938, 713}); // Далее
-        click(copy, {504, 592}); // Начать тест!
-        const QPoint answers[] = {{292, 480}, {292, 584}, {716, 480}, {716, 584}};
-        for (const QChar answer : QStringLiteral("BCCDAABCABCBBADDACCC")) {
-            click(copy, answers[answer.unicode() - u'A']);
-        }
-        click(copy, {938, 713}); // Далее: the finish page writes the file
+        WindowWalk walk = walkOf(copy);
+        QVERIFY(walk.click(road::kNext));
+        QVERIFY(walk.fillQuestionnaire(
+            {QStringLiteral("Sniper"), copy.pid, QStringLiteral("Ivan"), QStringLiteral("Moscow")},
+            Entry::Typed));
+        QVERIFY(walk.click(road::kNext));
+        QVERIFY(walk.passTest());
+        QVERIFY(walk.click(road::kNext)); // the finish page writes the file
         const QString file = copy.expectedFolder + u'/' + copy.pid + QStringLiteral(".bf2");
         QVERIFY2(XDesktop::waitFor([&] { return QFile::exists(file); }, 10000),
                  qPrintable(copy.name + QStringLiteral(": no ") + file));
-        keepScreenshot(copy.name + QStringLiteral("-finish"), copy);
+        walk.keepScreenshot(QStringLiteral("finish"));
     }
 
     void sendAndClose(Copy& copy, const QString& file)
     {
-        click(copy, {752, 646}); // Отправить через Internet
+        QVERIFY(walkOf(copy).click(road::kSend));
         QVERIFY(XDesktop::waitFor([&] { return peer_.storedMessages().size() == 1; }, 20000));
         QFile sent(file);
         QVERIFY(sent.open(QIODevice::ReadOnly));
@@ -358,16 +334,6 @@ private:
         QVERIFY(XDesktop::pressKey("alt+F4"));
         QVERIFY(copy.program->waitForEnd(10000));
         QVERIFY2(!QFile::exists(file), qPrintable(file));
-    }
-
-    // Screenshots for a person to look at, when TARVELIN_SCREENSHOT_DIR names a folder.
-    void keepScreenshot(const QString& name, const Copy& copy)
-    {
-        const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            desktop_.grab(QRect(copy.origin, QSize(kWidth, kHeight)))
-                .save(folder + u'/' + name + QStringLiteral(".png"));
-        }
     }
 
     XDesktop desktop_;

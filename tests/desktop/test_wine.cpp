@@ -5,6 +5,7 @@
 // them the test says it is skipped.
 #include "../delivery/smtppeer.h"
 #include "program.h"
+#include "walk.h"
 #include "xdesktop.h"
 
 #include <QDir>
@@ -18,44 +19,13 @@ using namespace tarvelin;
 namespace {
 
 const QString kTitle = QStringLiteral("Tarvelin");
-constexpr QSize kWindowSize(1010, 743);
 const char* const kKeyText = "11 -2 33 -44 55 -66 77 -88";
-constexpr int kReadingTimeMs = 200000;
-// "Далее", on every page that has it; the greyed picture stands there while the rules are read.
-constexpr QPoint kNext(938, 713);
-constexpr QRect kNextPicture(872, 696, 130, 41);
+using road::kWindowSize;
 
 // A Windows path of this machine's file, as Wine maps the Unix root to Z:.
 QString WindowsPath(const QString& path)
 {
     return QStringLiteral("Z:") + QDir::toNativeSeparators(path).replace(u'/', u'\\');
-}
-
-// Runs a program to its end; whether it succeeded. Without `output`, a failure is reported with
-// what the program printed.
-bool Run(const QString& program, const QStringList& arguments, const QStringList& environment = {},
-         QString* output = nullptr)
-{
-    QProcess process;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    for (const QString& variable : environment) {
-        variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-    }
-    process.setProcessEnvironment(variables);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    const bool finished = process.waitForFinished(180000);
-    const QString text = QString::fromUtf8(process.readAll());
-    if (output != nullptr) {
-        *output = text;
-    }
-    const bool succeeded =
-        finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!succeeded && output == nullptr) {
-        qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(u' ')),
-                 qPrintable(text));
-    }
-    return succeeded;
 }
 
 // A Wine prefix of the test's own, made without a display so that Wine shows no window.
@@ -66,7 +36,8 @@ public:
     ~WinePrefix()
     {
         QString ignored;
-        Run(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(), &ignored);
+        RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(),
+                 &ignored);
     }
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
@@ -77,10 +48,11 @@ public:
     // those still run would join their desktop, which has no display either.
     bool wine(const QStringList& arguments, QString* output = nullptr)
     {
-        const bool succeeded = Run(QStringLiteral(TARVELIN_WINE_SCRIPT),
-                                   QStringList{QStringLiteral("--prefix"), path_} << arguments,
-                                   {QStringLiteral("DISPLAY=")}, output);
-        return Run(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment()) &&
+        const bool succeeded = RunToEnd(QStringLiteral(TARVELIN_WINE_SCRIPT),
+                                        QStringList{QStringLiteral("--prefix"), path_} << arguments,
+                                        {QStringLiteral("DISPLAY=")}, output);
+        return RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")},
+                        environment()) &&
                succeeded;
     }
     QString driveC(const QString& path) const { return path_ + QStringLiteral("/drive_c/") + path; }
@@ -135,9 +107,11 @@ private slots:
     {
         // A player's folders often carry Cyrillic names: the program's and the settings'.
         const QString programDir = unpacked(QStringLiteral("Игрок/Загрузки"));
+        QVERIFY(!programDir.isEmpty());
         QVERIFY2(QFile::exists(programDir + QStringLiteral("/tarvelin.exe")),
                  qPrintable(programDir));
         const QString settings = writeSettings(QStringLiteral("Настройки игрока"));
+        QVERIFY(!settings.isEmpty());
 
         WinePrefix prefix(scratch_.filePath(QStringLiteral("road-prefix")));
         QVERIFY(prefix.create());
@@ -153,57 +127,50 @@ private slots:
         QCOMPARE(desktop_.geometry(window).size(), kWindowSize);
         QCOMPARE(desktop_.frameExtents(window), (QList<std::uint32_t>{0, 0, 0, 0}));
         QCOMPARE(desktop_.windowName(window), kTitle);
-        origin_ = desktop_.rootPosition(window);
-        keepScreenshot(QStringLiteral("1-welcome"));
+        const QPoint origin = desktop_.rootPosition(window);
+        WindowWalk walk(desktop_, origin, QStringLiteral("wine-"));
+        walk.keepScreenshot(QStringLiteral("1-welcome"));
 
         // The rules: the countdown runs, and "Далее" stays grey and does nothing.
         QVERIFY(program->waitForReport("warm-done", 30000));
-        click({930, 713}); // Начать!
+        QVERIFY(walk.click(road::kBegin));
         QVERIFY2(program->waitForValue("countdown", 175, 15000), qPrintable(program->output()));
-        const QRect page(origin_, QSize(kWindowSize.width(), kNextPicture.top()));
+        const QRect page(origin, QSize(kWindowSize.width(), road::kNextPicture.top()));
+        const QRect nextPicture = road::kNextPicture.translated(origin);
         const QImage rules = desktop_.grab(page);
-        const QImage greyNext = desktop_.grab(kNextPicture.translated(origin_));
-        click(kNext);
+        const QImage greyNext = desktop_.grab(nextPicture);
+        QVERIFY(walk.click(road::kNext));
         QTest::qWait(1000);
         QVERIFY2(!Differ(desktop_.grab(page), rules), "a grey Далее left the rules page");
-        keepScreenshot(QStringLiteral("2-rules"));
-        QVERIFY2(program->waitForValue("countdown", 0, kReadingTimeMs),
+        walk.keepScreenshot(QStringLiteral("2-rules"));
+        QVERIFY2(program->waitForValue("countdown", 0, road::kReadingTimeMs),
                  qPrintable(program->output()));
-        QVERIFY(XDesktop::waitFor(
-            [&] { return Differ(desktop_.grab(kNextPicture.translated(origin_)), greyNext); },
-            5000));
+        QVERIFY(
+            XDesktop::waitFor([&] { return Differ(desktop_.grab(nextPicture), greyNext); }, 5000));
 
         // The questionnaire, the name and the city in Cyrillic.
-        click(kNext);
-        type({330, 130}, QStringLiteral("Sniper"));
-        type({330, 186}, QStringLiteral("43215"));
-        paste({748, 130}, QStringLiteral("Иван Петров"));
-        paste({748, 210}, QStringLiteral("Москва"));
-        click({590, 170}); // the birth date's year, twenty years back
-        for (int year = 0; year < 20; ++year) {
-            QVERIFY(XDesktop::pressKey("Down"));
-        }
-        keepScreenshot(QStringLiteral("3-questionnaire"));
-        click(kNext);
+        QVERIFY(walk.click(road::kNext));
+        QVERIFY(walk.fillQuestionnaire({QStringLiteral("Sniper"), QStringLiteral("43215"),
+                                        QStringLiteral("Иван Петров"), QStringLiteral("Москва")},
+                                       Entry::Pasted));
+        walk.keepScreenshot(QStringLiteral("3-questionnaire"));
+        QVERIFY(walk.click(road::kNext));
 
         // The test, every answer right.
-        click({504, 592}); // Начать тест!
-        const QPoint answers[] = {{292, 480}, {292, 584}, {716, 480}, {716, 584}};
-        for (const QChar answer : QStringLiteral("BCCDAABCABCBBADDACCC")) {
-            click(answers[answer.unicode() - u'A']);
-        }
-        keepScreenshot(QStringLiteral("4-test"));
-        click(kNext);
+        QVERIFY(walk.passTest());
+        walk.keepScreenshot(QStringLiteral("4-test"));
+        QVERIFY(walk.click(road::kNext));
 
         // The finish page writes the file beside the program; the reader gets back what was
         // typed and scored.
         const QString file = programDir + QStringLiteral("/43215.bf2");
         QVERIFY2(XDesktop::waitFor([&] { return QFile::exists(file); }, 10000), qPrintable(file));
         QTest::qWait(500);
-        keepScreenshot(QStringLiteral("5-finish"));
+        walk.keepScreenshot(QStringLiteral("5-finish"));
         QString text;
-        QVERIFY(Run(qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read"),
-                    {QStringLiteral("--key"), QString::fromLatin1(kKeyText), file}, {}, &text));
+        QVERIFY(
+            RunToEnd(qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read"),
+                     {QStringLiteral("--key"), QString::fromLatin1(kKeyText), file}, {}, &text));
         for (const QString& line :
              {QStringLiteral("Nick=Sniper"), QStringLiteral("PID=43215"),
               QStringLiteral("Name=Иван Петров"), QStringLiteral("City=Москва"),
@@ -212,7 +179,7 @@ private slots:
         }
 
         // Send: exactly one message, the file its attachment byte for byte.
-        click({752, 646}); // Отправить через Internet
+        QVERIFY(walk.click(road::kSend));
         QVERIFY(XDesktop::waitFor([&] { return !peer_.storedMessages().isEmpty(); }, 30000));
         QTest::qWait(1000);
         QCOMPARE(peer_.storedMessages().size(), 1);
@@ -253,9 +220,11 @@ private slots:
                  QStringLiteral("HKCU\\Control Panel\\Desktop"), QStringLiteral("/v"),
                  QStringLiteral("LogPixels"), QStringLiteral("/t"), QStringLiteral("REG_DWORD"),
                  QStringLiteral("/d"), QStringLiteral("144"), QStringLiteral("/f")}));
+            const QString programDir = unpacked(QStringLiteral("dpi"));
+            QVERIFY(!programDir.isEmpty());
             std::unique_ptr<Program> program =
-                prefix.start(unpacked(QStringLiteral("dpi")) + QStringLiteral("/tarvelin.exe"),
-                             scratch_.path(), {QStringLiteral("DISPLAY=") + display});
+                prefix.start(programDir + QStringLiteral("/tarvelin.exe"), scratch_.path(),
+                             {QStringLiteral("DISPLAY=") + display});
             QVERIFY2(program->waitForReport("welcome-painted", 60000),
                      qPrintable(program->output()));
             const std::uint32_t window = fullHd.findWindow(program->pid(), kTitle, 20000);
@@ -297,8 +266,10 @@ private slots:
         QVERIFY2(QFile::exists(menuEntry), qPrintable(menuEntry));
         QVERIFY(uninstallerRegistered(prefix));
         // The installed folder holds what the zip holds: the one portable folder.
+        const QString zipContents = unpacked(QStringLiteral("zip-contents"));
+        QVERIFY(!zipContents.isEmpty());
         QCOMPARE(filesBelow(installed).filter(QRegularExpression(QStringLiteral("^(?!Uninstall)"))),
-                 filesBelow(unpacked(QStringLiteral("zip-contents"))));
+                 filesBelow(zipContents));
 
         std::unique_ptr<Program> program =
             prefix.start(installed + QStringLiteral("/tarvelin.exe"), scratch_.path(), {});
@@ -326,13 +297,15 @@ private slots:
     }
 
 private:
-    // Writes the test's settings, the local mail server and a key of its own, into `folder`.
+    // Writes the test's settings, the local mail server and a key of its own, into `folder`;
+    // the file's path, empty when it could not be written.
     QString writeSettings(const QString& folder)
     {
         const QString dir = scratch_.filePath(folder);
-        QDir().mkpath(dir);
         QFile settings(dir + QStringLiteral("/tarvelin.ini"));
-        settings.open(QIODevice::WriteOnly);
+        if (!QDir().mkpath(dir) || !settings.open(QIODevice::WriteOnly)) {
+            return {};
+        }
         settings.write(QStringLiteral("[Mail]\nHost=127.0.0.1\nPort=%1\nConnectTimeoutMs=5000\n"
                                       "[ApplicationFile]\nKey=%2\n")
                            .arg(peer_.port())
@@ -341,13 +314,15 @@ private:
         return settings.fileName();
     }
 
-    // The zip unpacked into the scratch folder `name`; the folder of its programs.
+    // The zip unpacked into the scratch folder `name`; the folder of its programs, empty when
+    // the zip could not be unpacked there.
     QString unpacked(const QString& name)
     {
         const QString folder = scratch_.filePath(name);
-        if (!QFileInfo::exists(folder) && QDir().mkpath(folder)) {
-            Run(QStringLiteral("unzip"),
-                {QStringLiteral("-q"), zip_, QStringLiteral("-d"), folder});
+        if (!QDir().mkpath(folder) ||
+            !RunToEnd(QStringLiteral("unzip"),
+                      {QStringLiteral("-q"), zip_, QStringLiteral("-d"), folder})) {
+            return {};
         }
         return folder + u'/' + QFileInfo(zip_).completeBaseName();
     }
@@ -373,41 +348,11 @@ private:
             &answer);
     }
 
-    void click(QPoint point)
-    {
-        QVERIFY(XDesktop::click(origin_ + point));
-        QTest::qWait(300);
-    }
-
-    void type(QPoint field, const QString& text)
-    {
-        click(field);
-        QVERIFY(XDesktop::type(text));
-    }
-
-    void paste(QPoint field, const QString& text)
-    {
-        click(field);
-        QVERIFY(XDesktop::paste(text));
-        QTest::qWait(300);
-    }
-
-    // Screenshots for a person to look at, when TARVELIN_SCREENSHOT_DIR names a folder.
-    void keepScreenshot(const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            desktop_.grab(QRect(origin_, kWindowSize))
-                .save(folder + QStringLiteral("/wine-") + name + QStringLiteral(".png"));
-        }
-    }
-
     XDesktop desktop_;
     QTemporaryDir scratch_;
     SmtpPeer peer_{QStringList{}};
     QString zip_;
     QString installer_;
-    QPoint origin_;
 };
 
 QTEST_GUILESS_MAIN(WineTest)
