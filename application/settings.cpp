@@ -1,6 +1,7 @@
 #include "application/settings.h"
 
 #include "application/asciitext.h"
+#include "application/imapurl.h"
 #include "application/mailaddress.h"
 
 #include <charconv>
@@ -120,6 +121,25 @@ StartTlsMode ParseStartTls(const std::string& text, const std::string& name)
     Invalid(name, Expected::StartTlsMode, text);
 }
 
+// The URL as an error may show it: a password written into it stays out.
+std::string WithoutUserInfo(const std::string& url)
+{
+    const std::size_t start = url.find("://");
+    const std::size_t at = url.find('@', start == std::string::npos ? 0 : start);
+    if (start == std::string::npos || at == std::string::npos || at > url.find('/', start + 3)) {
+        return url;
+    }
+    return url.substr(0, start + 3) + "...@" + url.substr(at + 1);
+}
+
+std::string ParseUrl(const std::string& text, const std::string& name)
+{
+    if (!ParseImapUrl(text)) {
+        Invalid(name, Expected::ImapUrl, WithoutUserInfo(text));
+    }
+    return text;
+}
+
 using Apply = std::function<void(Settings&, const std::string& value, const std::string& name)>;
 
 // Every setting by its lower-case "section/key".
@@ -157,6 +177,26 @@ const std::map<std::string, Apply>& KnownSettings()
         {"mail/starttls",
          [](Settings& s, const std::string& v, const std::string& n) {
              s.mail.startTls = ParseStartTls(v, n);
+         }},
+        {"inbox/url",
+         [](Settings& s, const std::string& v, const std::string& n) {
+             s.inbox.url = ParseUrl(v, n);
+         }},
+        {"inbox/user",
+         [](Settings& s, const std::string& v, const std::string&) {
+             s.inbox.user = v;
+         }},
+        {"inbox/password",
+         [](Settings& s, const std::string& v, const std::string&) {
+             s.inbox.password = v;
+         }},
+        {"inbox/cafile",
+         [](Settings& s, const std::string& v, const std::string&) {
+             s.inbox.caFile = v;
+         }},
+        {"inbox/timeoutseconds",
+         [](Settings& s, const std::string& v, const std::string& n) {
+             s.inbox.timeoutSeconds = static_cast<int>(ParseRange(v, n, 1, 3600));
          }},
         {"applicationfile/key",
          [](Settings& s, const std::string& v, const std::string& n) {
@@ -209,6 +249,10 @@ ExpectedWords WordsFor(Expected expected)
     case Expected::QuotedValue:
         return {"nothing but a comment after the closing quote",
                 "после закрывающей кавычки только комментарий"};
+    case Expected::ImapUrl:
+        return {"an IMAP URL such as imaps://registration@mail.example.org/INBOX, without a "
+                "password",
+                "IMAP-адрес вида imaps://registration@mail.example.org/INBOX, без пароля"};
     }
     return {"", ""};
 }

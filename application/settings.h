@@ -25,9 +25,21 @@ struct MailSettings
     StartTlsMode startTls = StartTlsMode::Try;
 };
 
+// The registration mailbox the reader reads over IMAP (tarvelin-read --imap). The password is
+// used only for the server `url` names; there is none built in.
+struct InboxSettings
+{
+    std::string url;  // an IMAP URL (ParseImapUrl); empty when none is set
+    std::string user; // the login, when the URL names none
+    std::string password;
+    std::string caFile;      // PEM certificates to trust instead of the system's
+    int timeoutSeconds = 60; // for the connection and for each answer of the server
+};
+
 struct Settings
 {
     MailSettings mail;
+    InboxSettings inbox;
     FileKey fileKey = DefaultFileKey();
 
     static FileKey DefaultFileKey();
@@ -48,7 +60,15 @@ struct SettingsProblem
         UnreadableFile,   // `file` names it
         MissingNamedFile, // the file TARVELIN_CONFIG names; `file` names it
     };
-    enum class Expected { WholeNumber, MailAddress, Host, StartTlsMode, FileKey, QuotedValue };
+    enum class Expected {
+        WholeNumber,
+        MailAddress,
+        Host,
+        StartTlsMode,
+        FileKey,
+        QuotedValue,
+        ImapUrl
+    };
 
     Kind kind = Kind::InvalidValue;
     std::string file;    // UTF-8; empty when the text did not come from a file

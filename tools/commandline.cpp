@@ -26,6 +26,7 @@ struct InputOption
 constexpr InputOption kInputOptions[] = {
     {"--mbox", ReaderInput::Mbox},
     {"--maildir", ReaderInput::Maildir},
+    {"--imap", ReaderInput::Imap},
 };
 
 template <typename Value, typename Option, std::size_t Count>
@@ -143,9 +144,11 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
             TakeOnce(command.banList, arguments, i);
         } else if (argument == u"--duplicates") {
             duplicates = true;
+        } else if (argument == u"--no-cache") {
+            command.useCache = false;
         } else if (const std::optional<ReaderInput> option = InputOf(argument)) {
             if (input) {
-                Fail(argument + " cannot be combined with another of --mbox, --maildir");
+                Fail(argument + " cannot be combined with another of --mbox, --maildir, --imap");
             }
             input = option;
         } else if (const std::optional<ReaderMode> option = ModeOf(argument)) {
@@ -165,6 +168,9 @@ ReaderCommand ParseReaderCommand(const QStringList& arguments)
     }
     command.mode = duplicates ? WithDuplicates(mode) : mode.value_or(ReaderMode::Print);
     command.input = input.value_or(ReaderInput::Files);
+    if (!command.useCache && command.input != ReaderInput::Imap) {
+        Fail(QStringLiteral("--no-cache goes with --imap only"));
+    }
     CheckFiles(command);
     return command;
 }

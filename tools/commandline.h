@@ -9,8 +9,8 @@ namespace tarvelin {
 
 enum class ReaderMode { Print, Check, Csv, Fingerprint, Help, Duplicates, DuplicatesCsv, Report };
 
-// What the arguments name: application files, mbox files or Maildir directories.
-enum class ReaderInput { Files, Mbox, Maildir };
+// What the arguments name: application files, mbox files, Maildir directories or IMAP URLs.
+enum class ReaderInput { Files, Mbox, Maildir, Imap };
 
 struct ReaderCommand
 {
@@ -21,6 +21,7 @@ struct ReaderCommand
     ReaderInput input = ReaderInput::Files;
     std::optional<QString> banList; // given with --banned
     QString reportFile;             // the HTML report --html writes
+    bool useCache = true;           // false with --no-cache: IMAP messages are all fetched afresh
 };
 
 // Arguments that make no valid call; the message says what is wrong.

@@ -1,12 +1,17 @@
 #include "inbox.h"
 
 #include "filenames.h"
+#include "imapcache.h"
+#include "imaplogin.h"
+#include "imapmailbox.h"
 #include "mailbox.h"
 #include "regularfile.h"
 #include "textoutput.h"
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <iostream>
+#include <unistd.h>
 
 namespace tarvelin {
 
@@ -68,17 +73,50 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
     }
 }
 
-void ReadMailbox(const QString& mailbox, ReaderInput input, const Reading& reading,
+// The folder an --imap URL names, with the messages fetched before kept in the cache, or with
+// --no-cache in a cache of this run's own.
+void ReadImap(const QString& text, const ReaderCommand& command, const Reading& reading,
+              const MessageVisitor& onMessage)
+{
+    const std::optional<ImapUrl> url = ParseImapUrl(text.toStdString());
+    if (!url) {
+        throw UsageError(
+            "--imap takes an IMAP URL such as imaps://registration@mail.example.org/INBOX, "
+            "without a password: " +
+            text.toStdString());
+    }
+    const ImapConnection connection = ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
+    const bool onTerminal = isatty(STDERR_FILENO) != 0;
+    if (command.useCache) {
+        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
+        return;
+    }
+    const QTemporaryDir fresh;
+    if (!fresh.isValid()) {
+        throw ImapError(ImapFault::CacheUnusable,
+                        "no temporary folder for the fetched messages: " +
+                            fresh.errorString().toStdString(),
+                        "не удаётся создать временную папку для писем: " +
+                            fresh.errorString().toStdString());
+    }
+    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage);
+}
+
+void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,
                  const ApplicationVisitor& visit)
 {
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, reading, visit);
     };
+    if (command.input == ReaderInput::Imap) {
+        ReadImap(mailbox, command, reading, onMessage);
+        return;
+    }
     const auto onProblem = [&](const std::string& place, const std::string& why) {
         visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
     const std::filesystem::path path = FilePath(mailbox);
-    (input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
+    (command.input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
 }
 
 void ReadFile(const QString& fileName, const Reading& reading, const ApplicationVisitor& visit)
@@ -148,7 +186,7 @@ void ReadApplications(const ReaderCommand& command, const Reading& reading,
         if (command.input == ReaderInput::Files) {
             ReadFile(name, reading, visit);
         } else {
-            ReadMailbox(name, command.input, reading, visit);
+            ReadMailbox(name, command, reading, visit);
         }
     }
 }

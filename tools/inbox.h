@@ -27,11 +27,13 @@ struct Origin
                            // file's modification time; 0 unknown
 };
 
-// What every run reads with: the key, and the ban list when one is given.
+// What every run reads with: the key, the ban list when one is given, and the settings of the
+// registration mailbox on its server for --imap.
 struct Reading
 {
     FileKey key;
     std::optional<BanList> bans;
+    InboxSettings inbox;
 };
 
 // One application as the runs see it.

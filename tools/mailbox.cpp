@@ -469,4 +469,24 @@ void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
     }
 }
 
+MailMessage ReadServerMessage(std::string_view bytes, std::string place, std::int64_t arrival)
+{
+    InitGMime();
+    MailMessage out;
+    out.place = std::move(place);
+    const Object<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    const Object<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+    const Options options = CollectingOptions(out.problems);
+    const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
+    if (!message) {
+        out.problems.emplace_back("broken MIME structure: no message could be read");
+        return out;
+    }
+    DescribeMessage(
+        message.get(),
+        arrival != 0 ? std::optional(Arrival{arrival, ArrivalSource::Server}) : std::nullopt, out);
+    return out;
+}
+
 } // namespace tarvelin

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelin {
@@ -51,5 +52,10 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
 // go to `problem`.
 void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
                  const ProblemVisitor& problem);
+
+// Reads a message held in memory, one that a server keeps (IMAP): it came in at `arrival`, the
+// server's own receive time, which outranks every date inside the message; 0 when the server
+// gave none.
+MailMessage ReadServerMessage(std::string_view bytes, std::string place, std::int64_t arrival);
 
 } // namespace tarvelin

@@ -5,6 +5,7 @@
 #include "commandline.h"
 #include "duplicates.h"
 #include "filenames.h"
+#include "imapfault.h"
 #include "inbox.h"
 #include "report.h"
 #include "sysinfo/fingerprint.h"
@@ -30,8 +31,9 @@ constexpr const char* kUsage =
   tarvelin-read [OPTIONS] --csv FILE...
   tarvelin-read [OPTIONS] [--check | --csv] --mbox MBOX...
   tarvelin-read [OPTIONS] [--check | --csv] --maildir DIR...
-  tarvelin-read [OPTIONS] --duplicates [--csv] [--mbox | --maildir] FILE...
-  tarvelin-read [OPTIONS] --html REPORT [--mbox | --maildir] FILE...
+  tarvelin-read [OPTIONS] [--check | --csv] [--no-cache] --imap URL...
+  tarvelin-read [OPTIONS] --duplicates [--csv] [--mbox | --maildir | --imap] FILE...
+  tarvelin-read [OPTIONS] --html REPORT [--mbox | --maildir | --imap] FILE...
   tarvelin-read --fingerprint TEXT
   tarvelin-read --help
 
@@ -71,6 +73,20 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
                       listed is reported. A message came in at the seconds its file's name
                       begins with, else at the file's modification time.
+  --imap URL...       the same for the folder each IMAP URL names, imaps://USER@HOST/FOLDER
+                      (imap:// only with STARTTLS), read-only: the folder is opened with
+                      EXAMINE and bodies are fetched with BODY.PEEK, so no flag changes and
+                      unread mail stays unread. The server's certificate is checked against
+                      [Inbox] CaFile, else the system's trusted ones, and its host. The password
+                      never comes from the command line: [Inbox] Password when [Inbox] Url names
+                      the same server and user, else ~/.netrc (readable by its owner only),
+                      else it is asked on the terminal without echo. Messages are fetched in
+                      batches of 500 and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
+                      later run fetches only new ones; a changed UIDVALIDITY drops them, and
+                      messages deleted on the server leave the results. A message came in at
+                      its INTERNALDATE and is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
+                      terminal, standard error shows how many new messages have been fetched.
+  --no-cache          with --imap: fetches every message afresh and keeps none.
   --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
                       as a number: 043215 is 43215), and lists each group with its files or
                       messages, newest first (by when the message came in, or the file's
@@ -103,14 +119,20 @@ Control characters in a file's text, in file and mailbox names, in a message's D
 Message-ID and in messages are shown as U+FFFD, so neither a file nor its name nor a mail can
 steer the terminal. File names need not be UTF-8.
 
-The configured key is [ApplicationFile] Key in the first settings file found: the one
+The configured key is [ApplicationFile] Key, and the mailbox on its server [Inbox] (Url, User,
+Password, CaFile, TimeoutSeconds, 60 unless set), in the first settings file found: the one
 TARVELIN_CONFIG names, tarvelin.ini beside this program, /etc/tarvelin/tarvelin.ini; without
 any, the built-in key.
 
 Exit status: 0 all is well; 1 a file is incomplete or banned (FILE), or a file, message or
 mailbox has a finding or problem (--check, --csv, --mbox, --maildir, --duplicates, --html); 2 bad
 arguments, an unusable settings file or ban list, a FILE that cannot be read, or a report that
-cannot be written.
+cannot be written. With --imap, each said in English and in Russian: 3 the server refused the
+login; 4 its certificate does not verify or names another host; 5 the folder is not there (the
+folders that are there are listed); 6 the connection closed before every message was read (how
+many arrived is said, those are kept, and no result is given); 7 the server did not answer
+within [Inbox] TimeoutSeconds; 8 no connection, no TLS, or an answer that is not IMAP; 9 no user
+or password; 10 the cache cannot be used.
 )";
 
 // A name or message as the terminal may show it.
@@ -124,16 +146,13 @@ void Complain(const QString& fileName, const std::string& what)
     std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << OneLineUtf8(what) << '\n';
 }
 
-FileKey KeyToUse(const ReaderCommand& command)
+Settings ProgramSettings()
 {
-    if (command.keyText) {
-        return ParseFileKey(command.keyText->toStdString(), "--key");
-    }
     const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
     if (SettingsPath(exeDir).empty()) {
         std::cerr << "tarvelin-read: " << BuiltInSettingsNotice(exeDir) << '\n';
     }
-    return LoadProgramSettings(exeDir).fileKey;
+    return LoadProgramSettings(exeDir);
 }
 
 int Print(const QString& fileName, const Reading& reading)
@@ -171,7 +190,12 @@ int Fingerprint(const QString& text)
 
 Reading ReadingFor(const ReaderCommand& command)
 {
-    Reading reading{KeyToUse(command), std::nullopt};
+    // --key stands in for the settings' key; --imap needs their [Inbox] all the same.
+    const bool needsSettings = !command.keyText || command.input == ReaderInput::Imap;
+    const Settings settings = needsSettings ? ProgramSettings() : Settings{};
+    Reading reading{command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key")
+                                    : settings.fileKey,
+                    std::nullopt, settings.inbox};
     if (command.banList) {
         reading.bans = BanList::Load(FilePath(*command.banList));
     }
@@ -227,6 +251,11 @@ int main(int argc, char* argv[])
         std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
     } catch (const FileError& error) {
         std::cerr << "tarvelin-read: " << OneLineUtf8(error.what()) << '\n';
+    } catch (const ImapError& error) {
+        std::cout << std::flush;
+        std::cerr << "tarvelin-read: " << OneLineUtf8(error.what())
+                  << "\ntarvelin-read: " << OneLineUtf8(error.russian()) << '\n';
+        return static_cast<int>(error.fault());
     }
     return kExitUnusable;
 }

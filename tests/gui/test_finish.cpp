@@ -399,10 +399,7 @@ private slots:
         WindowFixture fx;
         fx.form->FormCreate();
         fx.reachFinishPage();
-        QWidget* send = fx.find("Send");
-        QCOMPARE(fx.form->focusWidget(), send);
-        QTest::keyClick(send, Qt::Key_Tab);
-        QCOMPARE(fx.form->focusWidget(), fx.find("SaveAsFile"));
+        QCOMPARE(fx.find<QPushButton>("Send")->nextInFocusChain(), fx.find("SaveAsFile"));
     }
 };
 

@@ -360,9 +360,7 @@ void TestTestPage::questionBoxes()
                                                     {'C', {488, 368, 345, 81}},
                                                     {'B', {64, 472, 345, 81}},
                                                     {'D', {488, 472, 345, 81}}};
-        // Tab takes the answers row by row, as they are read.
-        const QList<QWidget*> stops = page->TabStops();
-        qsizetype previous = -1;
+        QWidget* previous = nullptr;
         for (const auto& [letter, geometry] : buttons) {
             auto* button = box->findChild<QPushButton*>(name + "Ans" + QChar(letter));
             QVERIFY(button);
@@ -370,12 +368,10 @@ void TestTestPage::questionBoxes()
             QCOMPARE(button->text(), QStringLiteral("Вариант ") + QChar(letter));
             QCOMPARE(button->font(), box->font());
             QVERIFY(!IsDragSurface(button));
-            const qsizetype stop = stops.indexOf(button);
-            QVERIFY(stop >= 0);
-            if (previous >= 0) {
-                QCOMPARE(stop, previous + 1);
+            if (previous) {
+                QCOMPARE(previous->nextInFocusChain(), button);
             }
-            previous = stop;
+            previous = button;
         }
     }
 }

@@ -1,0 +1,186 @@
+#include "application/imapurl.h"
+
+#include "application/asciitext.h"
+#include "application/mailaddress.h"
+
+#include <charconv>
+
+namespace tarvelin {
+
+namespace {
+
+constexpr int kImapsPort = 993;
+constexpr int kImapPort = 143;
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+int HexValue(char c)
+{
+    return static_cast<int>(kHexDigits.find(AsciiUpper(std::string_view(&c, 1))[0]));
+}
+
+// Percent-decoded text; nothing when an escape is broken or the result holds a control
+// character or a byte outside ASCII.
+std::optional<std::string> Decoded(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size() || !IsAsciiHexDigit(text[i + 1]) ||
+                !IsAsciiHexDigit(text[i + 2])) {
+                return std::nullopt;
+            }
+            c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            return std::nullopt;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool IsPlain(char c, std::string_view alsoPlain)
+{
+    return IsAsciiAlphanumeric(c) ||
+           std::string_view("-._~!$&'()*+,=").find(c) != std::string_view::npos ||
+           alsoPlain.find(c) != std::string_view::npos;
+}
+
+std::string Encoded(std::string_view text, std::string_view alsoPlain)
+{
+    std::string out;
+    for (const char c : text) {
+        if (IsPlain(c, alsoPlain)) {
+            out += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<int> ParsePort(std::string_view text)
+{
+    int port = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+        port < 1 || port > 65535) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+// "host", "host:port", "[v6]" or "[v6]:port" into the URL.
+bool TakeHostAndPort(std::string_view text, ImapUrl& url)
+{
+    std::string_view portText;
+    if (text.starts_with('[')) {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) {
+            return false;
+        }
+        url.host = std::string(text.substr(1, close - 1));
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':')) {
+            return false;
+        }
+        portText = rest.empty() ? rest : rest.substr(1);
+        if (url.host.find(':') == std::string::npos) {
+            return false;
+        }
+    } else {
+        const std::size_t colon = text.find(':');
+        url.host = std::string(text.substr(0, colon));
+        portText = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+        if (colon != std::string_view::npos && portText.empty()) {
+            return false;
+        }
+    }
+    if (!IsUsableMailHost(url.host)) {
+        return false;
+    }
+    url.host = AsciiLower(url.host);
+    if (!portText.empty()) {
+        const std::optional<int> port = ParsePort(portText);
+        if (!port) {
+            return false;
+        }
+        url.port = *port;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ImapUrl::Text() const
+{
+    std::string text = implicitTls ? "imaps://" : "imap://";
+    if (!user.empty()) {
+        text += Encoded(user, "") + "@";
+    }
+    text += host.find(':') == std::string::npos ? host : "[" + host + "]";
+    if (port != (implicitTls ? kImapsPort : kImapPort)) {
+        text += ":" + std::to_string(port);
+    }
+    return text + "/" + Encoded(folder, "/");
+}
+
+bool ImapUrl::SameServer(const ImapUrl& other) const
+{
+    return implicitTls == other.implicitTls && host == other.host && port == other.port;
+}
+
+std::optional<ImapUrl> ParseImapUrl(std::string_view text)
+{
+    ImapUrl url;
+    const std::size_t schemeEnd = text.find("://");
+    if (schemeEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string scheme = AsciiLower(text.substr(0, schemeEnd));
+    if (scheme != "imaps" && scheme != "imap") {
+        return std::nullopt;
+    }
+    url.implicitTls = scheme == "imaps";
+    url.port = url.implicitTls ? kImapsPort : kImapPort;
+    text.remove_prefix(schemeEnd + 3);
+    if (text.find_first_of("?#") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::size_t slash = text.find('/');
+    std::string_view authority = text.substr(0, slash);
+    const std::string_view path =
+        slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        // A password or an AUTH mechanism has no place here: the reader logs in with LOGIN over
+        // TLS, and the password comes from the settings, ~/.netrc or the terminal.
+        const std::string_view user = authority.substr(0, at);
+        if (user.empty() || user.find_first_of(":;") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        const std::optional<std::string> decoded = Decoded(user);
+        if (!decoded) {
+            return std::nullopt;
+        }
+        url.user = *decoded;
+        authority.remove_prefix(at + 1);
+    }
+    if (!TakeHostAndPort(authority, url) || path.find(';') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> folder =
+        Decoded(path.ends_with('/') ? path.substr(0, path.size() - 1) : path);
+    if (!folder) {
+        return std::nullopt;
+    }
+    url.folder = folder->empty() ? "INBOX" : *folder;
+    return url;
+}
+
+} // namespace tarvelin

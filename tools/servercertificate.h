@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+// Why a server's certificate is not to be trusted.
+struct CertificateProblem
+{
+    bool otherHost = false; // it verifies, but names another host
+    std::string detail;     // OpenSSL's words, English
+};
+
+// Checks the chain a server sent (DER, its own certificate first) against the PEM certificates
+// in `caFile`, or the system's trusted ones when it is empty, and against `host` (a name or an
+// IP address). Nothing when the chain is good for the host.
+std::optional<CertificateProblem> CheckServerChain(const std::vector<std::string>& chain,
+                                                   const std::string& host,
+                                                   const std::string& caFile);
+
+} // namespace tarvelin
