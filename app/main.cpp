@@ -2,27 +2,17 @@
 #include "app/nativewindow.h"
 #include "app/probe.h"
 #include "app/screenfit.h"
+#include "app/startsettings.h"
 #include "app/tform1.h"
 #include "app/translations.h"
-#include "application/settings.h"
 #include "sysinfo/platform.h"
-#include "wizard/messagebox.h"
 #include "wizard/programfolders.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QStandardPaths>
-#include <iostream>
 #include <optional>
 #include <vector>
-
-namespace {
-
-// The box names the file, the line and what is wrong there, for whoever keeps the settings.
-const QString kSettingsErrorLead = QStringLiteral(
-    "Программа не может быть запущена: в её настройках ошибка. Сообщите о ней администратору.\n\n");
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -56,18 +46,12 @@ int main(int argc, char* argv[])
 
     const QString exeDir = ProgramDir();
     const std::filesystem::path exePath(exeDir.toStdU16String());
-    if (SettingsPath(exePath).empty()) {
-        std::cerr << "tarvelin: " << BuiltInSettingsNotice(exePath) << '\n';
-    }
-    WindowEnvironment environment;
-    try {
-        environment.settings = LoadProgramSettings(exePath);
-    } catch (const SettingsError& error) {
-        InstallWindowIcon();
-        ShowError(nullptr,
-                  kSettingsErrorLead + QString::fromStdString(DescribeInRussian(error.problem())));
+    std::optional<Settings> settings = LoadStartSettings(exePath);
+    if (!settings) {
         return 2;
     }
+    WindowEnvironment environment;
+    environment.settings = std::move(*settings);
     // An installed program's folder is not the player's to write, whatever the rights the
     // program runs with; a portable copy keeps the file beside itself where it may.
     const QString ownFolder =

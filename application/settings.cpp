@@ -23,17 +23,38 @@ namespace {
 using Kind = SettingsProblem::Kind;
 using Expected = SettingsProblem::Expected;
 
-[[noreturn]] void Invalid(const std::string& name, Expected expected, const std::string& found,
-                          long low = 0, long high = 0)
+SettingsProblem InvalidValueProblem(const std::string& name, Expected expected)
 {
     SettingsProblem problem;
     problem.kind = Kind::InvalidValue;
     problem.subject = name;
     problem.expected = expected;
+    return problem;
+}
+
+[[noreturn]] void Invalid(const std::string& name, Expected expected, const std::string& found,
+                          long low = 0, long high = 0)
+{
+    SettingsProblem problem = InvalidValueProblem(name, expected);
     problem.low = low;
     problem.high = high;
     problem.found = found;
     throw SettingsError(problem);
+}
+
+// The problem as a secret's value may be told: without the value.
+SettingsProblem Withheld(SettingsProblem problem)
+{
+    problem.found.clear();
+    problem.withheld = true;
+    return problem;
+}
+
+// The password and the file key, in any section: no message about them shows their value.
+bool IsSecretSetting(std::string_view key)
+{
+    const std::string name = AsciiLower(key);
+    return name == "password" || name == "key";
 }
 
 [[noreturn]] void Wrong(Kind kind, const std::string& subject)
@@ -301,8 +322,15 @@ public:
         if (!seen_.insert(id).second) {
             Wrong(Kind::RepeatedSetting, name);
         }
-        known->second(settings_, SettingValue(std::string_view(line).substr(equals + 1), name),
-                      name);
+        try {
+            known->second(settings_, SettingValue(std::string_view(line).substr(equals + 1), name),
+                          name);
+        } catch (const SettingsError& error) {
+            if (!IsSecretSetting(key)) {
+                throw;
+            }
+            throw SettingsError(Withheld(error.problem()));
+        }
     }
 
 private:
@@ -355,7 +383,7 @@ std::string DescribeInEnglish(const SettingsProblem& problem)
         return where + "The section " + problem.subject + " is given twice.";
     case Kind::InvalidValue:
         return where + setting + " is invalid: expected " + ExpectedText(problem, false) +
-               ", found \"" + problem.found + "\".";
+               (problem.withheld ? "" : ", found \"" + problem.found + "\"") + ".";
     case Kind::UnclosedQuote:
         return where + setting + " has no closing quote.";
     case Kind::UnreadableFile:
@@ -388,7 +416,7 @@ std::string DescribeInRussian(const SettingsProblem& problem)
         return where + "раздел " + problem.subject + " задан дважды.";
     case Kind::InvalidValue:
         return where + setting + " задана неверно: ожидается " + ExpectedText(problem, true) +
-               ", указано «" + problem.found + "».";
+               (problem.withheld ? "" : ", указано «" + problem.found + "»") + ".";
     case Kind::UnclosedQuote:
         return where + "в значении настройки " + problem.subject + " нет закрывающей кавычки.";
     case Kind::UnreadableFile:
@@ -417,12 +445,12 @@ FileKey ParseFileKey(const std::string& text, const std::string& settingName)
                         value >= std::numeric_limits<std::int32_t>::min() &&
                         value <= std::numeric_limits<std::uint32_t>::max();
         if (!ok || count == key.size()) {
-            Invalid(settingName, Expected::FileKey, text);
+            throw SettingsError(Withheld(InvalidValueProblem(settingName, Expected::FileKey)));
         }
         key[count++] = static_cast<std::uint32_t>(value);
     }
     if (count != key.size()) {
-        Invalid(settingName, Expected::FileKey, text);
+        throw SettingsError(Withheld(InvalidValueProblem(settingName, Expected::FileKey)));
     }
     return key;
 }

@@ -78,6 +78,7 @@ struct SettingsProblem
     long low = 0;
     long high = 0;
     std::string found;
+    bool withheld = false; // the value is a secret's: `found` stays empty and no text shows it
 };
 
 // The problem in English, e.g. "Line 2: The setting [Mail] Port is invalid: expected a whole

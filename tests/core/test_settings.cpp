@@ -148,16 +148,51 @@ private slots:
         QCOMPARE(QString::fromStdString(settings.mail.password), password);
     }
 
+    // Each row: the setting's line and the message. A secret's value is never shown, in any
+    // letter case of its name; another setting's is.
+    void textAfterTheClosingQuoteIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("message");
+        const QString expected =
+            QStringLiteral("is invalid: expected nothing but a comment after the closing quote");
+        QTest::newRow("password") << QByteArray("[Mail]\nPassword=\"s3cret\" extra\n")
+                                  << "Line 2: The setting [Mail] Password " + expected + ".";
+        QTest::newRow("password in small letters")
+            << QByteArray("[Mail]\npassword = \"s3cret\"x\n")
+            << "Line 2: The setting [Mail] password " + expected + ".";
+        QTest::newRow("key") << QByteArray("[ApplicationFile]\nKey=\"1 2 3 4 5 6 7 8\" 9\n")
+                             << "Line 2: The setting [ApplicationFile] Key " + expected + ".";
+        QTest::newRow("host") << QByteArray("[Mail]\nHost=\"mx.example\" extra\n")
+                              << "Line 2: The setting [Mail] Host " + expected +
+                                     ", found \"\"mx.example\" extra\".";
+    }
+
     void textAfterTheClosingQuoteIsAnError()
     {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, message);
         try {
-            ParseSettings("[Mail]\nPassword=\"a;b\" extra\n");
+            ParseSettings(line.toStdString());
+            QFAIL("no error");
+        } catch (const SettingsError& error) {
+            QCOMPARE(QString::fromStdString(error.what()), message);
+            QCOMPARE(QString::fromStdString(DescribeInRussian(error.problem()))
+                         .contains(QStringLiteral("s3cret")),
+                     false);
+        }
+    }
+
+    // The key given elsewhere than in the file, as the reader's --key, is kept as secret.
+    void keyOutsideTheFileIsNotShown()
+    {
+        try {
+            ParseFileKey("1 2 3 4 5 6 7 4294967296", "--key");
             QFAIL("no error");
         } catch (const SettingsError& error) {
             QCOMPARE(QString::fromStdString(error.what()),
-                     QStringLiteral("Line 2: The setting [Mail] Password is invalid: expected "
-                                    "nothing but a comment after the closing quote, found "
-                                    "\"\"a;b\" extra\"."));
+                     QStringLiteral("The setting --key is invalid: expected eight 32-bit whole "
+                                    "numbers."));
         }
     }
 
@@ -197,12 +232,19 @@ private slots:
             << "F: Line 2: The setting [Mail] Password has no closing quote."
             << "Файл настроек F, строка 2: в значении настройки [Mail] Password нет закрывающей "
                "кавычки.";
+        // The key and the password are secrets: what is wrong, never what was found.
         QTest::newRow("key")
             << QByteArray("[ApplicationFile]\nKey=1 2\n")
             << "F: Line 2: The setting [ApplicationFile] Key is invalid: expected eight 32-bit "
-               "whole numbers, found \"1 2\"."
+               "whole numbers."
             << "Файл настроек F, строка 2: настройка [ApplicationFile] Key задана неверно: "
-               "ожидается восемь 32-битных целых чисел, указано «1 2».";
+               "ожидается восемь 32-битных целых чисел.";
+        QTest::newRow("password after its closing quote")
+            << QByteArray("[Mail]\nPassword=\"s3cret\" s3cret\n")
+            << "F: Line 2: The setting [Mail] Password is invalid: expected nothing but a "
+               "comment after the closing quote."
+            << "Файл настроек F, строка 2: настройка [Mail] Password задана неверно: ожидается "
+               "после закрывающей кавычки только комментарий.";
     }
 
     void problemsAreDescribedInBothLanguages()

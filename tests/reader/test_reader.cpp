@@ -740,11 +740,18 @@ private slots:
         QTest::newRow("password with an unclosed quote")
             << QByteArray("[Mail]\nPassword=\"s3cret\n") << QStringList{}
             << QByteArray("Line 2: The setting [Mail] Password has no closing quote.\n");
+        QTest::newRow("password after its closing quote")
+            << QByteArray("[Mail]\nPassword=\"s3cret\" s3cret\n") << QStringList{}
+            << QByteArray("Line 2: The setting [Mail] Password is invalid: expected nothing but a "
+                          "comment after the closing quote.\n");
         QTest::newRow("--key word out of range")
             << ConfigText(kConfiguredKey) << QStringList{"--key", "1 2 3 4 5 6 7 4294967296"}
             << QByteArray("The setting --key is invalid");
         QTest::newRow("--key empty") << ConfigText(kConfiguredKey) << QStringList{"--key", ""}
                                      << QByteArray("The setting --key is invalid");
+        QTest::newRow("--key of seven words")
+            << ConfigText(kConfiguredKey) << QStringList{"--key", "11 22 33 44 55 66 77"}
+            << QByteArray("The setting --key is invalid: expected eight 32-bit whole numbers.\n");
     }
 
     void unusableKeyStopsWithExit2()
