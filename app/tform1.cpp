@@ -393,6 +393,17 @@ void TForm1::StartFadeOut()
     // The fade-out wins over a fade-in still running, so the program always ends.
     blendIn_.setEnabled(false);
     blendOut_.setEnabled(true);
+    // From here on the window takes no input (eventFilter).
+    QApplication::instance()->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click or a key on a page that is fading out would still act: Send would start an attempt
+    // that holds the nearly invisible window until it ends. The boxes are windows of their own.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    const bool input = event->isInputEvent() || event->type() == QEvent::Shortcut;
+    return input && widget != nullptr && isAncestorOf(widget);
 }
 
 void TForm1::close1Click()

@@ -394,6 +394,48 @@ private slots:
         QCOMPARE(fx.programEnds, 1);
     }
 
+    // Each row: how the player presses Send once Exit's fade-out has begun.
+    void sendDuringExitsFadeStartsNoAttempt_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("click") << false;
+        QTest::newRow("Space") << true;
+    }
+
+    void sendDuringExitsFadeStartsNoAttempt()
+    {
+        QFETCH(bool, byKey);
+        SmtpPeer peer({});
+        QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
+        WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
+        fx.form->FormCreate();
+        fx.reachFinishPage();
+        auto* send = fx.find<QPushButton>("Send");
+        send->setFocus();
+        // Opaque enough that the fade-out takes several steps.
+        for (int step = 0; step < 10; ++step) {
+            fx.form->ABlendInTimTimer();
+        }
+        fx.click("Exit5");
+        fx.form->ABlendOutTimTimer();
+        QVERIFY(fx.form->ABlendOutTim().enabled());
+
+        if (byKey) {
+            QTest::keyClick(send, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(send, Qt::LeftButton, {}, send->rect().center());
+        }
+
+        QCOMPARE(fx.boxes.size(), std::size_t(0));
+        QVERIFY(peer.storedMessages().isEmpty());
+        QVERIFY(fx.form->isEnabled());
+        while (fx.form->ABlendOutTim().enabled()) {
+            fx.form->ABlendOutTimTimer();
+        }
+        QCOMPARE(fx.programEnds, 1);
+        QVERIFY(peer.storedMessages().isEmpty());
+    }
+
     void sendTabsBeforeSave()
     {
         WindowFixture fx;
