@@ -8,11 +8,42 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 #include <QTest>
-#include <limits>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 using namespace tarvelin;
+
+#if defined(__linux__)
+namespace {
+// When set, the next allocation fails as it would with no memory left.
+bool failNextAllocation = false;
+} // namespace
+
+// The process's allocation functions, replaced as the standard allows. On Linux the mail module
+// loaded into this process allocates through them too, so a failure reaches its own code.
+void* operator new(std::size_t size)
+{
+    if (std::exchange(failNextAllocation, false)) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+#endif
 
 namespace {
 
@@ -112,21 +143,28 @@ private slots:
         QCOMPARE(peer.storedMessages().size(), sent ? 1 : 0);
     }
 
+#if defined(__linux__)
+    // The module runs out of memory at its first allocation: std::bad_alloc is thrown inside it.
     void exceptionInsideTheModuleComesBackAsAFailure()
     {
         const MailSettings mail = LocalMail(25);
         const TarvelinMailSettings settings = ToModuleSettings(mail);
         const ApplicationFile file;
-        const char16_t pid[] = u"43215";
+        const QByteArray path = file.utf8Path();
+        const std::u16string pid = u"43215";
 
-        // A PID longer than any string may hold: the module's copy of it throws length_error.
-        const MailOutcome outcome = FromModuleOutcome(module_.send(
-            &settings, pid, std::numeric_limits<size_t>::max(), file.utf8Path().constData()));
+        failNextAllocation = true;
+        const TarvelinMailOutcome crossed =
+            module_.send(&settings, pid.data(), pid.size(), path.constData());
+        const bool unused = std::exchange(failNextAllocation, false);
 
+        QVERIFY2(!unused, "the module allocated nothing");
+        const MailOutcome outcome = FromModuleOutcome(crossed);
         QVERIFY(!outcome.sent);
-        QVERIFY2(outcome.error.starts_with("unexpected error: "), outcome.error.c_str());
-        QVERIFY(outcome.error.size() > std::string_view("unexpected error: ").size());
+        QCOMPARE(QString::fromStdString(outcome.error),
+                 QStringLiteral("unexpected error: std::bad_alloc"));
     }
+#endif
 
     void everyExceptionBecomesAFailureThatNamesIt_data()
     {
