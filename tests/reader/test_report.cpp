@@ -143,9 +143,15 @@ private:
     // script's variables, and waits for its result.
     QVariant Evaluate(const QString& script, quint32 world = QWebEngineScript::ApplicationWorld)
     {
+        return Evaluate(page_, script, world);
+    }
+
+    static QVariant Evaluate(QWebEnginePage& page, const QString& script,
+                             quint32 world = QWebEngineScript::ApplicationWorld)
+    {
         QVariant result;
         bool done = false;
-        page_.runJavaScript(script, world, [&](const QVariant& value) {
+        page.runJavaScript(script, world, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -188,6 +194,7 @@ private slots:
     void duplicatesAndBansLinkToEachOther();
     void policyAdmitsOnlyTheReportsOwnScript();
     void failedRunLeavesNoReport();
+    void clientKeptMailboxShowsTheDaysOfArrival();
 };
 
 void ReportTest::initTestCase()
@@ -491,6 +498,50 @@ void ReportTest::failedRunLeavesNoReport()
     const QByteArray bytes = report.readAll();
     QVERIFY(bytes.startsWith("<!DOCTYPE html>\n"));
     QVERIFY(bytes.endsWith("</html>\n"));
+}
+
+// The four applications as a mail client keeps them: the server took them in on 1, 3, 5 and
+// 8 March (the topmost Received), the client stored them all on 9 March (its "From - " lines).
+void ReportTest::clientKeptMailboxShowsTheDaysOfArrival()
+{
+    QByteArray mbox;
+    const int days[] = {1, 3, 5, 8};
+    for (int i = 0; i < 4; ++i) {
+        const QDateTime sent(QDate(2026, 3, days[i]), QTime(9, 30), Qt::UTC);
+        const QByteArray encoded = FileOf(kApplicants[i]).toBase64();
+        mbox += "From - Mon Mar  9 18:00:00 2026\nReceived: from mx.velmora.example by "
+                "mail.velmora.example; " +
+                sent.addSecs(3).toString(Qt::RFC2822Date).toLatin1() +
+                "\nDate: " + sent.toString(Qt::RFC2822Date).toLatin1() +
+                "\nFrom: Tarvelin <tarvelin@velmora.example>\nMessage-ID: <" +
+                QByteArray::number(i) +
+                "@velmora.example>\nMIME-Version: 1.0\nContent-Type: multipart/mixed; "
+                "boundary=\"b\"\n\n--b\nContent-Type: application/octet-stream\n"
+                "Content-Disposition: attachment; filename=\"" +
+                QByteArray::number(i) + ".bf2\"\nContent-Transfer-Encoding: base64\n\n";
+        for (qsizetype at = 0; at < encoded.size(); at += 76) {
+            mbox += encoded.mid(at, 76) + "\n";
+        }
+        mbox += "--b--\n\n";
+    }
+    const QString mailbox = dir_.filePath(QStringLiteral("client.mbox"));
+    WriteAll(mailbox, mbox);
+    const QString report = dir_.filePath(QStringLiteral("client.html"));
+    QCOMPARE(RunReader({"--html", report, "--mbox", mailbox}).exitCode, 1); // Bravo's forged HWID
+
+    QWebEnginePage page;
+    bool loaded = false;
+    connect(&page, &QWebEnginePage::loadFinished, this, [&](bool ok) { loaded = ok; });
+    page.load(QUrl::fromLocalFile(report));
+    QVERIFY(QTest::qWaitFor([&] { return loaded; }, kLoadTimeoutMs));
+    // A bar for each day from 1 to 8 March.
+    QCOMPARE(Evaluate(page, "Array.from(document.querySelectorAll('#day-chart rect.bar'), "
+                            "bar => bar.dataset.count).join(' ')")
+                 .toString(),
+             QStringLiteral("1 0 1 0 1 0 0 1"));
+    QCOMPARE(
+        Evaluate(page, "document.querySelector('#day-chart text.label').textContent").toString(),
+        QStringLiteral("2026-03-01"));
 }
 
 int main(int argc, char** argv)
