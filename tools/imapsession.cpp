@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <fcntl.h>
 #include <libetpan/libetpan.h>
+#include <unistd.h>
 #include <utility>
 
 namespace tarvelin {
@@ -83,6 +85,29 @@ std::vector<std::string> DerChain(mailstream* stream)
     return chain;
 }
 
+// Keeps standard error shut while it lives: libetpan writes GnuTLS's own words there when a
+// handshake fails, and the reader says what went wrong in its own.
+class QuietErrors
+{
+public:
+    QuietErrors() : saved_(dup(STDERR_FILENO))
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietErrors()
+    {
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    int saved_;
+};
+
 } // namespace
 
 struct ImapSession::State
@@ -102,7 +127,8 @@ struct ImapSession::State
     [[noreturn]] void Fail(int code, ImapFault otherwise) const
     {
         const auto silent = Clock::now() - lastHeard;
-        if ((code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_CONNECTION_REFUSED) &&
+        if ((code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_CONNECTION_REFUSED ||
+             code == MAILIMAP_ERROR_SSL) &&
             silent >=
                 std::chrono::seconds(connection.timeoutSeconds) - std::chrono::milliseconds(200)) {
             const std::string seconds = std::to_string(connection.timeoutSeconds);
@@ -136,6 +162,7 @@ struct ImapSession::State
     {
         const ImapUrl& url = connection.url;
         Heard();
+        const QuietErrors quiet;
         const int code = url.implicitTls
                              ? mailimap_ssl_connect_with_callback(
                                    imap, url.host.c_str(), static_cast<std::uint16_t>(url.port),
@@ -156,6 +183,7 @@ struct ImapSession::State
     void StartTls()
     {
         Heard();
+        const QuietErrors quiet;
         const int code = mailimap_socket_starttls_with_callback(imap, NameServer, this);
         if (code == MAILIMAP_ERROR_STARTTLS || code == MAILIMAP_ERROR_PROTOCOL) {
             throw ImapError(

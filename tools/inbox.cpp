@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
+#include <utility>
 
 namespace tarvelin {
 
@@ -85,7 +86,8 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             "without a password: " +
             text.toStdString());
     }
-    const ImapConnection connection = ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
+    const ImapConnection connection =
+        ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
     const bool onTerminal = isatty(STDERR_FILENO) != 0;
     if (command.useCache) {
         ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
@@ -93,11 +95,10 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
     }
     const QTemporaryDir fresh;
     if (!fresh.isValid()) {
-        throw ImapError(ImapFault::CacheUnusable,
-                        "no temporary folder for the fetched messages: " +
-                            fresh.errorString().toStdString(),
-                        "не удаётся создать временную папку для писем: " +
-                            fresh.errorString().toStdString());
+        throw ImapError(
+            ImapFault::CacheUnusable,
+            "no temporary folder for the fetched messages: " + fresh.errorString().toStdString(),
+            "не удаётся создать временную папку для писем: " + fresh.errorString().toStdString());
     }
     ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage);
 }
@@ -263,8 +264,16 @@ bool CsvApplications(const ReaderCommand& command, const Reading& reading)
     if (withBans) {
         header.emplace_back("Banned");
     }
-    std::cout << CsvRecord(header);
-    return EveryApplication(command, reading, [&](const Application& application) {
+    // The header comes with the first row, so that a read that fails before any (a server's
+    // fault) leaves no table behind that looks whole.
+    bool headed = false;
+    const auto head = [&] {
+        if (!std::exchange(headed, true)) {
+            std::cout << CsvRecord(header);
+        }
+    };
+    const bool sound = EveryApplication(command, reading, [&](const Application& application) {
+        head();
         if (application.file.error.empty()) {
             std::vector<std::string> row =
                 CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
@@ -281,6 +290,8 @@ bool CsvApplications(const ReaderCommand& command, const Reading& reading)
             ReportProblems(application);
         }
     });
+    head();
+    return sound;
 }
 
 } // namespace tarvelin

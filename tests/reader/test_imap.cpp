@@ -1,0 +1,692 @@
+// tarvelin-read --imap against a real Dovecot on loopback: every mode gives the rows it gives over
+// the same Maildir read locally, the server's messages and flags stay as they were, a second run
+// fetches only what is new, and each fault ends the run with its message and exit status.
+#include "application/imapurl.h"
+#include "application/settings.h"
+#include "dovecot.h"
+#include "imaplogin.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <limits>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace tarvelin;
+
+namespace {
+
+constexpr int kMessages = 1200; // three batches: two whole, one of 200
+constexpr int kBatch = 500;
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString Bin(const QString& name)
+{
+    return qEnvironmentVariable("TARVELIN_BIN_DIR") + "/" + name;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Splits an mbox into Maildir files named and timed as a delivery agent would, every other one
+// read (flag S); the first `unread` ones stay in new/.
+void MboxToMaildir(const QString& mbox, const QString& maildir, int unread)
+{
+    QFile file(mbox);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QPair<qint64, QByteArray>> messages;
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("From ")) {
+            const QString date =
+                QString::fromLatin1(line.mid(line.indexOf(' ', 5) + 1)).simplified();
+            const QDateTime time =
+                QLocale::c().toDateTime(date, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
+            messages.append(qMakePair(
+                QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch(), QByteArray()));
+        } else if (!messages.isEmpty()) {
+            messages.last().second += line + '\n';
+        }
+    }
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const qint64 time = messages[i].first;
+        const QString name =
+            i < unread
+                ? QStringLiteral("new/%1.M%2P1.test").arg(time).arg(i)
+                : QStringLiteral("cur/%1.M%2P1.test:2,%3").arg(time).arg(i).arg(i % 2 ? "S" : "");
+        const QString path = maildir + "/" + name;
+        QVERIFY(WriteFile(path, messages[i].second.chopped(1)));
+        const utimbuf times{static_cast<time_t>(time), static_cast<time_t>(time)};
+        QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
+    }
+}
+
+// The message files and their names (which hold their Maildir flags).
+QStringList MaildirNames(const QString& maildir)
+{
+    QStringList names;
+    for (const char* sub : {"cur", "new"}) {
+        for (const QString& name : QDir(maildir + "/" + sub).entryList(QDir::Files)) {
+            names.append(QString(sub) + "/" + name);
+        }
+    }
+    names.sort();
+    return names;
+}
+
+// Relays one client to the server and cuts both off once `limit` bytes have come from the
+// server: a connection that dies in the middle of a fetch.
+class CuttingProxy : public QTcpServer
+{
+public:
+    CuttingProxy(int serverPort, qint64 limit) : serverPort_(serverPort), limit_(limit)
+    {
+        listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        connect(this, &QTcpServer::newConnection, this, &CuttingProxy::Relay);
+    }
+
+    // Relays what comes next in full.
+    void Mend() { limit_ = std::numeric_limits<qint64>::max(); }
+
+private:
+    void Relay()
+    {
+        QTcpSocket* client = nextPendingConnection();
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")),
+                              static_cast<quint16>(serverPort_));
+        connect(client, &QTcpSocket::readyRead, server,
+                [client, server] { server->write(client->readAll()); });
+        connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+            const QByteArray bytes =
+                server->read(std::min(limit_ - relayed_, server->bytesAvailable()));
+            relayed_ += bytes.size();
+            client->write(bytes);
+            if (relayed_ >= limit_) {
+                client->flush();
+                client->abort();
+                server->abort();
+            }
+        });
+        connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::abort);
+    }
+
+    int serverPort_;
+    qint64 limit_;
+    qint64 relayed_ = 0;
+};
+
+} // namespace
+
+class TestImap : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void urls_data();
+    void urls();
+    void netrc_data();
+    void netrc();
+    void inboxSettings();
+    void sameRowsAsMaildir_data();
+    void sameRowsAsMaildir();
+    void serverUnchanged();
+    void incremental();
+    void newUidValidity();
+    void noCache();
+    void cachePrivate();
+    void startTls();
+    void faults_data();
+    void faults();
+    void cutMidFetch();
+    void timeOut();
+    void netrcPassword();
+
+private:
+    Outcome Read(const QStringList& arguments, const QString& settings = {},
+                 const QString& home = {});
+    QString Settings(const QString& url, const QString& password, const QString& extra = {}) const;
+    static QString Normalised(QString text);
+    void AddMessage(qint64 time, const QByteArray& messageId);
+    QStringList Fetches();
+
+    QTemporaryDir work_;
+    std::unique_ptr<Dovecot> dovecot_;
+    QString cache_;
+};
+
+void TestImap::initTestCase()
+{
+    QVERIFY(work_.isValid());
+    dovecot_ = std::make_unique<Dovecot>();
+    QVERIFY2(dovecot_->failure().isEmpty(), qPrintable(dovecot_->failure()));
+    const QString mbox = work_.filePath("fixture.mbox");
+    QCOMPARE(QProcess::execute(Bin("bench-mboxgen"), {mbox, QString::number(kMessages)}), 0);
+    MboxToMaildir(mbox, dovecot_->maildir(), 10);
+    dovecot_->HandOver();
+    cache_ = work_.filePath("cache");
+    // The generator enciphers with the built-in key; settings that name only [Inbox] keep it.
+    QVERIFY(WriteFile(work_.filePath("inbox.ini"),
+                      Settings(dovecot_->Url(), Dovecot::kPassword).toUtf8()));
+}
+
+QString TestImap::Settings(const QString& url, const QString& password, const QString& extra) const
+{
+    return "[Inbox]\nUrl=" + url + "\nPassword=" + password + "\nCaFile=" + dovecot_->caFile() +
+           "\n" + extra;
+}
+
+Outcome TestImap::Read(const QStringList& arguments, const QString& settings, const QString& home)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARVELIN_CONFIG",
+                       settings.isEmpty() ? work_.filePath("inbox.ini") : settings);
+    environment.insert("XDG_CACHE_HOME", cache_);
+    environment.insert("HOME", home.isEmpty() ? work_.filePath("home") : home);
+    process.setProcessEnvironment(environment);
+    // The event loop runs while the reader does: the test's own peers answer it.
+    QEventLoop loop;
+    connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    process.start(Bin("tarvelin-read"), arguments);
+    loop.exec();
+    process.waitForFinished(1000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Output with each message's name, a Maildir path or an IMAP URL, put as MESSAGE.
+QString TestImap::Normalised(QString text)
+{
+    static const QRegularExpression names(QStringLiteral(
+        "\"?(imaps?://\\S+?;UID=\\d+|/\\S+/(cur|new)/[^\\s\",]+?\\.test(:2,S?)?)\"?"));
+    text.replace(names, QStringLiteral("MESSAGE"));
+    return text;
+}
+
+void TestImap::AddMessage(qint64 time, const QByteArray& messageId)
+{
+    const QString path = dovecot_->maildir() + "/new/" + QString::number(time) + ".Mnew.test";
+    const QByteArray message =
+        "Date: " +
+        QDateTime::fromSecsSinceEpoch(time, Qt::UTC).toString(Qt::RFC2822Date).toLatin1() +
+        "\nFrom: <late@velmora.example>\nMessage-ID: " + messageId +
+        "\nSubject: late\n\nno attachment\n";
+    QVERIFY(WriteFile(path, message));
+    const utimbuf times{static_cast<time_t>(time), static_cast<time_t>(time)};
+    QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
+    dovecot_->HandOver();
+}
+
+// The UID FETCH commands of the sessions since the last call; every session said LOGOUT.
+QStringList TestImap::Fetches()
+{
+    QStringList fetches;
+    const QStringList commands = dovecot_->TakeCommands();
+    for (const QString& command : commands) {
+        if (command.startsWith("UID FETCH")) {
+            fetches.append(command);
+        }
+    }
+    return fetches;
+}
+
+void TestImap::urls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("shown"); // ImapUrl::Text
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("imaps") << "imaps://registration@mail.velmora.example/INBOX" << true
+                           << "imaps://registration@mail.velmora.example/INBOX"
+                           << "registration"
+                           << "INBOX";
+    QTest::newRow("no folder is INBOX")
+        << "IMAPS://Mail.Velmora.Example" << true << "imaps://mail.velmora.example/INBOX"
+        << ""
+        << "INBOX";
+    QTest::newRow("port and encoded") << "imap://reg%40velmora@127.0.0.1:1143/Apps%20Inbox/" << true
+                                      << "imap://reg%40velmora@127.0.0.1:1143/Apps%20Inbox"
+                                      << "reg@velmora"
+                                      << "Apps Inbox";
+    QTest::newRow("default port dropped") << "imap://h:143/a/b" << true << "imap://h/a/b"
+                                          << ""
+                                          << "a/b";
+    QTest::newRow("IPv6") << "imaps://[::1]:993/INBOX" << true << "imaps://[::1]/INBOX"
+                          << ""
+                          << "INBOX";
+    QTest::newRow("password") << "imaps://reg:secret@h/INBOX" << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("AUTH") << "imaps://reg;AUTH=*@h/INBOX" << false << ""
+                          << ""
+                          << "";
+    QTest::newRow("message part") << "imaps://h/INBOX;UID=5" << false << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("search") << "imaps://h/INBOX?SUBJECT%20x" << false << ""
+                            << ""
+                            << "";
+    QTest::newRow("other scheme") << "pop3://h/INBOX" << false << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("port 0") << "imaps://h:0/INBOX" << false << ""
+                            << ""
+                            << "";
+    QTest::newRow("port 65536") << "imaps://h:65536/INBOX" << false << ""
+                                << ""
+                                << "";
+    QTest::newRow("broken escape") << "imaps://h/IN%4" << false << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("control character") << "imaps://h/IN%0ABOX" << false << ""
+                                       << ""
+                                       << "";
+    QTest::newRow("not ASCII") << "imaps://h/%D0%9F" << false << ""
+                               << ""
+                               << "";
+    QTest::newRow("no host") << "imaps:///INBOX" << false << ""
+                             << ""
+                             << "";
+}
+
+void TestImap::urls()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    const std::optional<ImapUrl> url = ParseImapUrl(text.toStdString());
+    QCOMPARE(url.has_value(), valid);
+    if (valid) {
+        QFETCH(QString, shown);
+        QFETCH(QString, user);
+        QFETCH(QString, folder);
+        QCOMPARE(QString::fromStdString(url->Text()), shown);
+        QCOMPARE(QString::fromStdString(url->user), user);
+        QCOMPARE(QString::fromStdString(url->folder), folder);
+    }
+}
+
+void TestImap::netrc_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password"); // empty: no entry
+    const QString text =
+        "machine smtp.velmora.example login registration password wrong\n"
+        "machine mail.velmora.example\n  login other password p1\n"
+        "macdef init\nmachine mail.velmora.example login registration password x\n\n"
+        "machine mail.velmora.example login registration password p2\n"
+        "default login anyone password p3\n";
+    QTest::newRow("its machine and login") << text << "registration"
+                                           << "p2";
+    QTest::newRow("another login") << text << "other"
+                                   << "p1";
+    QTest::newRow("any login") << text << ""
+                               << "p1";
+    QTest::newRow("default") << text << "anyone"
+                             << "p3";
+    QTest::newRow("none") << text << "nobody"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "registration"
+                           << "";
+}
+
+void TestImap::netrc()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    const std::optional<NetrcEntry> entry =
+        NetrcFor(text.toStdString(), "mail.velmora.example", user.toStdString());
+    QCOMPARE(entry.has_value(), !password.isEmpty());
+    if (entry) {
+        QCOMPARE(QString::fromStdString(entry->password), password);
+    }
+}
+
+void TestImap::inboxSettings()
+{
+    const tarvelin::Settings settings =
+        ParseSettings("[Inbox]\nUrl=imaps://registration@mail.velmora.example/INBOX\n"
+                      "User=ignored\nPassword=\"p; w\"\nCaFile=/etc/ca.pem\nTimeoutSeconds=5\n");
+    QCOMPARE(settings.inbox.url, "imaps://registration@mail.velmora.example/INBOX");
+    QCOMPARE(settings.inbox.user, "ignored");
+    QCOMPARE(settings.inbox.password, "p; w");
+    QCOMPARE(settings.inbox.caFile, "/etc/ca.pem");
+    QCOMPARE(settings.inbox.timeoutSeconds, 5);
+    try {
+        ParseSettings("[Inbox]\nUrl=imaps://reg:hunter2@mail.velmora.example/INBOX\n");
+        QFAIL("a URL with a password was taken");
+    } catch (const SettingsError& error) {
+        QCOMPARE(QString::fromUtf8(error.what()),
+                 "Line 2: The setting [Inbox] Url is invalid: expected an IMAP URL such as "
+                 "imaps://registration@mail.example.org/INBOX, without a password, found "
+                 "\"imaps://...@mail.velmora.example/INBOX\".");
+    }
+    QVERIFY_THROWS_EXCEPTION(SettingsError, ParseSettings("[Inbox]\nTimeoutSeconds=0\n"));
+    QVERIFY_THROWS_EXCEPTION(SettingsError, ParseSettings("[Inbox]\nFolder=INBOX\n"));
+}
+
+void TestImap::sameRowsAsMaildir_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::newRow("print") << QStringList();
+    QTest::newRow("check") << QStringList{"--check"};
+    QTest::newRow("csv") << QStringList{"--csv"};
+    QTest::newRow("duplicates") << QStringList{"--duplicates"};
+    QTest::newRow("duplicates csv") << QStringList{"--duplicates", "--csv"};
+    QTest::newRow("banned") << QStringList{"--check", "--banned", "BANS"};
+}
+
+void TestImap::sameRowsAsMaildir()
+{
+    QFETCH(QStringList, mode);
+    const QString bans = work_.filePath("bans.txt");
+    QVERIFY(WriteFile(bans, "PID 100007 test ban\nPID 100450\n"));
+    mode.replaceInStrings(QStringLiteral("BANS"), bans);
+    const Outcome local = Read(mode + QStringList{"--maildir", dovecot_->maildir()});
+    const Outcome remote = Read(mode + QStringList{"--imap", dovecot_->Url()});
+    QCOMPARE(remote.exitCode, local.exitCode);
+    QVERIFY(local.out.size() > 1000);
+    QCOMPARE(Normalised(remote.out), Normalised(local.out));
+    QCOMPARE(Normalised(remote.err), Normalised(local.err));
+}
+
+void TestImap::serverUnchanged()
+{
+    const QStringList names = MaildirNames(dovecot_->maildir());
+    const QString flags = dovecot_->Flags();
+    QVERIFY(flags.count("uid:") == kMessages);
+    QVERIFY(names.filter(QRegularExpression("^new/")).size() == 10);
+    const QString report = work_.filePath("report.html");
+    QCOMPARE(Read({"--html", report, "--no-cache", "--imap", dovecot_->Url()}).exitCode, 1);
+    QVERIFY(QFile::exists(report));
+    QCOMPARE(MaildirNames(dovecot_->maildir()), names);
+    QCOMPARE(dovecot_->Flags(), flags);
+}
+
+void TestImap::incremental()
+{
+    QDir(cache_).removeRecursively();
+    Fetches();
+    const Outcome cold = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(cold.exitCode, 1);
+    QStringList fetches = Fetches();
+    // One command a batch of 500, whatever the count of messages.
+    QCOMPARE(fetches.size(), (kMessages + kBatch - 1) / kBatch);
+    QCOMPARE(fetches.first(), "UID FETCH 1:500 (UID INTERNALDATE BODY.PEEK[])");
+    QCOMPARE(fetches.last(), "UID FETCH 1001:1200 (UID INTERNALDATE BODY.PEEK[])");
+    QCOMPARE(cold.out.count('\n'), kMessages);
+
+    const qint64 late = QDateTime::currentSecsSinceEpoch() - 60;
+    AddMessage(late, "<late-1@velmora.example>");
+    const Outcome warm = Read({"--check", "--imap", dovecot_->Url()});
+    const QStringList commands = dovecot_->TakeCommands();
+    QCOMPARE(commands, QStringList({"EXAMINE INBOX", "UID SEARCH ALL",
+                                    "UID FETCH 1201 (UID INTERNALDATE BODY.PEEK[])", "LOGOUT"}));
+    QCOMPARE(warm.out.count('\n'), kMessages + 1);
+    QVERIFY(warm.out.contains(
+        ";UID=1201 (" + QDateTime::fromSecsSinceEpoch(late, Qt::UTC).toString(Qt::RFC2822Date) +
+        "; late@velmora.example; <late-1@velmora.example>): no .bf2 attachment"));
+
+    // Deleted on the server, it leaves the results; nothing is fetched.
+    for (const char* sub : {"new", "cur"}) {
+        for (const QString& name :
+             QDir(dovecot_->maildir() + "/" + sub).entryList({"*.Mnew.test*"}, QDir::Files)) {
+            QVERIFY(QFile::remove(dovecot_->maildir() + "/" + sub + "/" + name));
+        }
+    }
+    const Outcome after = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(Fetches(), QStringList());
+    QCOMPARE(after.out, cold.out);
+}
+
+void TestImap::newUidValidity()
+{
+    QCOMPARE(Read({"--check", "--imap", dovecot_->Url()}).exitCode, 1);
+    Fetches();
+    const QStringList before =
+        QDir(cache_ + "/tarvelin/imap").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(before.size(), 1);
+    const QString server = cache_ + "/tarvelin/imap/" + before.first();
+    const QStringList validity = QDir(server).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // Dovecot numbers the folder afresh when its UID list and indexes are gone.
+    for (const QString& name : QDir(dovecot_->maildir()).entryList({"dovecot*"}, QDir::Files)) {
+        QVERIFY(QFile::remove(dovecot_->maildir() + "/" + name));
+    }
+    const Outcome renumbered = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(renumbered.exitCode, 1);
+    QCOMPARE(Fetches().size(), (kMessages + kBatch - 1) / kBatch);
+    const QStringList now = QDir(server).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(now.size(), 1);
+    QVERIFY(now != validity);
+}
+
+void TestImap::noCache()
+{
+    QCOMPARE(Read({"--check", "--imap", dovecot_->Url()}).exitCode, 1);
+    Fetches();
+    const Outcome fresh = Read({"--check", "--no-cache", "--imap", dovecot_->Url()});
+    QCOMPARE(fresh.exitCode, 1);
+    QCOMPARE(Fetches().size(), (kMessages + kBatch - 1) / kBatch);
+    const Outcome misplaced = Read({"--check", "--no-cache", "--maildir", dovecot_->maildir()});
+    QCOMPARE(misplaced.exitCode, 2);
+    QCOMPARE(misplaced.err, "tarvelin-read: --no-cache goes with --imap only\n"
+                            "Try tarvelin-read --help.\n");
+}
+
+void TestImap::cachePrivate()
+{
+    QCOMPARE(Read({"--check", "--imap", dovecot_->Url()}).exitCode, 1);
+    int files = 0;
+    QDirIterator entries(cache_ + "/tarvelin", QDir::AllEntries | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.nextFileInfo());
+        struct stat status
+        {};
+        QCOMPARE(stat(QFile::encodeName(entry.filePath()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, entry.isDir() ? 0700u : 0600u);
+        files += entry.isFile() ? 1 : 0;
+    }
+    QCOMPARE(files, kMessages);
+}
+
+void TestImap::startTls()
+{
+    const QString url = QStringLiteral("imap://%1@127.0.0.1:%2/INBOX")
+                            .arg(Dovecot::kUser)
+                            .arg(dovecot_->imapPort());
+    const QString settings = work_.filePath("starttls.ini");
+    QVERIFY(WriteFile(settings, Settings(url, Dovecot::kPassword).toUtf8()));
+    const Outcome plain = Read({"--check", "--no-cache", "--imap", url}, settings);
+    QCOMPARE(plain.exitCode, 1);
+    QCOMPARE(plain.out.count('\n'), kMessages);
+}
+
+void TestImap::faults_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("russian");
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
+    const QString url = dovecot_->Url();
+    QTest::newRow("wrong password")
+        << url << Settings(url, "Secret-7Kq?") << 3
+        << "the IMAP server " + server +
+               " refused the login of registration: wrong user or password"
+        << "IMAP-сервер " + server +
+               " отклонил вход registration: неверное имя пользователя или пароль";
+    QTest::newRow("untrusted certificate")
+        << url
+        << "[Inbox]\nUrl=" + url + "\nPassword=" + Dovecot::kPassword +
+               "\nCaFile=" + dovecot_->otherCaFile() + "\n"
+        << 4
+        << "the certificate of the IMAP server " + server +
+               " does not verify: unable to get local issuer certificate"
+        << "сертификат IMAP-сервера " + server +
+               " не проходит проверку: unable to get local issuer certificate";
+    const QString other = dovecot_->Url("127.0.0.2");
+    const QString otherServer = QStringLiteral("127.0.0.2:%1").arg(dovecot_->imapsPort());
+    QTest::newRow("another host's certificate")
+        << other << Settings(other, Dovecot::kPassword) << 4
+        << "the certificate of the IMAP server " + otherServer + " names another host"
+        << "сертификат IMAP-сервера " + otherServer + " выдан другому серверу";
+    const QString missing = dovecot_->Url("127.0.0.1", "Applications");
+    QTest::newRow("no such folder")
+        << missing << Settings(url, Dovecot::kPassword) << 5
+        << "the IMAP server " + server + " has no folder Applications; its folders: INBOX"
+        << "на IMAP-сервере " + server + " нет папки Applications; есть папки: INBOX";
+    QTcpServer closed;
+    closed.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    const int closedPort = closed.serverPort();
+    closed.close();
+    const QString nowhere =
+        QStringLiteral("imaps://registration@127.0.0.1:%1/INBOX").arg(closedPort);
+    QTest::newRow("nobody listens")
+        << nowhere << Settings(nowhere, Dovecot::kPassword) << 8
+        << QStringLiteral("cannot connect to the IMAP server 127.0.0.1:%1").arg(closedPort)
+        << QStringLiteral("не удаётся подключиться к IMAP-серверу 127.0.0.1:%1").arg(closedPort);
+    QTest::newRow("no password")
+        << url << "[Inbox]\nUrl=" + url + "\n"
+        << 9
+        << "no password for registration at " + server +
+               ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or run "
+               "on a terminal to be asked"
+        << "нет пароля для registration на " + server +
+               ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в ~/.netrc или "
+               "запустите на терминале, чтобы ввести его";
+    // The settings' password is for their own server only.
+    QTest::newRow("password of another server")
+        << url
+        << Settings(QStringLiteral("imaps://registration@mail.velmora.example/INBOX"),
+                    Dovecot::kPassword)
+        << 9
+        << "no password for registration at " + server +
+               ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or run "
+               "on a terminal to be asked"
+        << "нет пароля для registration на " + server +
+               ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в ~/.netrc или "
+               "запустите на терминале, чтобы ввести его";
+}
+
+void TestImap::faults()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, settings);
+    QFETCH(int, exitCode);
+    QFETCH(QString, english);
+    QFETCH(QString, russian);
+    const QString file = work_.filePath("fault.ini");
+    QVERIFY(WriteFile(file, settings.toUtf8()));
+    const Outcome outcome = Read({"--check", "--no-cache", "--imap", url}, file);
+    QCOMPARE(outcome.exitCode, exitCode);
+    QCOMPARE(outcome.out, QString());
+    QCOMPARE(outcome.err, "tarvelin-read: " + english + "\ntarvelin-read: " + russian + "\n");
+    QVERIFY(!outcome.err.contains(Dovecot::kPassword));
+}
+
+void TestImap::cutMidFetch()
+{
+    QDir(cache_).removeRecursively();
+    // The greeting, the handshake and the first batch, and a part of the second.
+    const qint64 limit = QFileInfo(work_.filePath("fixture.mbox")).size() * 6 / 10;
+    CuttingProxy proxy(dovecot_->imapsPort(), limit);
+    const QString url =
+        QStringLiteral("imaps://registration@127.0.0.1:%1/INBOX").arg(proxy.serverPort());
+    const QString settings = work_.filePath("proxy.ini");
+    QVERIFY(WriteFile(settings, Settings(url, Dovecot::kPassword).toUtf8()));
+    Fetches();
+    const Outcome cut = Read({"--csv", "--imap", url}, settings);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(proxy.serverPort());
+    QCOMPARE(cut.exitCode, 6);
+    QCOMPARE(cut.out, QString());
+    QCOMPARE(cut.err, "tarvelin-read: the IMAP server " + server +
+                          " closed the connection after 500 of 1200 new messages; the 500 that "
+                          "arrived whole are kept for the next run, and no result is given\n"
+                          "tarvelin-read: IMAP-сервер " +
+                          server +
+                          " закрыл соединение после 500 из 1200 новых писем; 500 полученных "
+                          "целиком сохранены для следующего запуска, результата нет\n");
+    // The next run through a whole connection fetches only the other 700.
+    Fetches();
+    proxy.Mend();
+    const Outcome rest = Read({"--check", "--imap", url}, settings);
+    QCOMPARE(rest.exitCode, 1);
+    QCOMPARE(Fetches(), QStringList({"UID FETCH 501:1000 (UID INTERNALDATE BODY.PEEK[])",
+                                     "UID FETCH 1001:1200 (UID INTERNALDATE BODY.PEEK[])"}));
+    QCOMPARE(rest.out.count('\n'), kMessages);
+}
+
+void TestImap::timeOut()
+{
+    // Takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString url =
+        QStringLiteral("imaps://registration@127.0.0.1:%1/INBOX").arg(silent.serverPort());
+    const QString settings = work_.filePath("silent.ini");
+    QVERIFY(WriteFile(settings, Settings(url, Dovecot::kPassword, "TimeoutSeconds=1\n").toUtf8()));
+    const Outcome outcome = Read({"--check", "--imap", url}, settings);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    QCOMPARE(outcome.exitCode, 7);
+    QCOMPARE(outcome.err, "tarvelin-read: the IMAP server " + server +
+                              " did not answer within 1 s ([Inbox] TimeoutSeconds)\n"
+                              "tarvelin-read: IMAP-сервер " +
+                              server + " не ответил за 1 с ([Inbox] TimeoutSeconds)\n");
+}
+
+void TestImap::netrcPassword()
+{
+    const QString home = work_.filePath("netrc-home");
+    QVERIFY(QDir().mkpath(home));
+    const QString netrc = home + "/.netrc";
+    QVERIFY(WriteFile(netrc, QStringLiteral("machine 127.0.0.1 login registration password %1\n")
+                                 .arg(Dovecot::kPassword)
+                                 .toUtf8()));
+    const QString settings = work_.filePath("netrc.ini");
+    QVERIFY(WriteFile(
+        settings,
+        ("[Inbox]\nCaFile=" + dovecot_->caFile() + "\nUrl=" + dovecot_->Url() + "\n").toUtf8()));
+    QFile::setPermissions(netrc, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const Outcome shared =
+        Read({"--check", "--no-cache", "--imap", dovecot_->Url()}, settings, home);
+    QCOMPARE(shared.exitCode, 9);
+    QCOMPARE(shared.err.section('\n', 0, 0),
+             "tarvelin-read: " + netrc +
+                 " can be read by other users, so its password is not "
+                 "used (chmod 600 " +
+                 netrc + ")");
+    QFile::setPermissions(netrc, QFile::ReadOwner | QFile::WriteOwner);
+    const Outcome own = Read({"--check", "--no-cache", "--imap", dovecot_->Url()}, settings, home);
+    QCOMPARE(own.exitCode, 1);
+    QCOMPARE(own.out.count('\n'), kMessages);
+}
+
+QTEST_GUILESS_MAIN(TestImap)
+#include "test_imap.moc"
