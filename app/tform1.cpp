@@ -518,7 +518,7 @@ bool TForm1::focusNextPrevChild(bool next)
         return !takesFocus || !stop->isVisibleTo(this) || !stop->isEnabled();
     });
     if (stops.isEmpty()) {
-        return QWidget::focusNextPrevChild(next);
+        return false;
     }
     const QWidget* focus = focusWidget();
     const auto current = std::find_if(stops.cbegin(), stops.cend(), [focus](const QWidget* stop) {
@@ -552,7 +552,6 @@ QList<QWidget*> TForm1::PageStops(Page page)
 
 QList<QWidget*> TForm1::TabStops(Page page)
 {
-    // In reading order: the title bar's controls, the page's own, then the bottom row.
     const auto index = static_cast<std::size_t>(page);
     const ChromeStops& chrome = chromeStops_[index];
     return QList<QWidget*>{chrome.minimise, chrome.close} + PageStops(page) +

@@ -82,6 +82,11 @@ public:
     TestPage& testPage();
     FinishPage& finishPage();
 
+    // The controls of a page in the order Tab visits them: the title bar's, the page's own, then
+    // the bottom row's. Tab and Shift+Tab follow this list alone, not Qt's focus chain, so that
+    // a control the browser makes late takes its place too.
+    QList<QWidget*> TabStops(Page page);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -94,10 +99,8 @@ private:
     void BuildWelcomeTexts();
     void BuildNavigation();
     void SwitchTo(Page page);
-    // The controls of a page in the order Tab visits them, and the one that takes the focus
-    // as the page shows.
-    QList<QWidget*> TabStops(Page page);
     QList<QWidget*> PageStops(Page page);
+    // The control that takes the focus as the page shows.
     QWidget* FirstControl(Page page);
     void SetOpacity(std::uint8_t opacity);
     void CloseIfHeld();

@@ -31,6 +31,9 @@ public:
         if (kind == QAccessible::Name && control()->accessibleName().isEmpty()) {
             return control()->text();
         }
+        if (kind == QAccessible::Description) {
+            return control()->description();
+        }
         return QAccessibleWidget::text(kind);
     }
 

@@ -201,7 +201,6 @@ void FinishPage::BuildButtons(QWidget* box)
         button->setFont(PixelFont(QStringLiteral("Tahoma"), 12));
         PressOnReturn(button);
     }
-    QWidget::setTabOrder(send_, saveAsFile_);
     QObject::connect(send_, &QPushButton::clicked, send_, [this] { SendClick(); });
     QObject::connect(saveAsFile_, &QPushButton::clicked, saveAsFile_,
                      [this] { SaveAsFileClick(); });

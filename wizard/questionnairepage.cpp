@@ -398,20 +398,17 @@ void QuestionnairePage::BuildStaticTexts()
 
 void QuestionnairePage::BuildInputs()
 {
-    std::vector<std::pair<int, QWidget*>> focusChain;
+    std::vector<std::pair<int, QWidget*>> byTabOrder;
     for (const InputSpec& layout : kInputs) {
         QLabel* caption = MakeCaption(panel_, layout);
         QWidget* input = MakeInput(panel_, layout);
         // The caption labels the field for a screen reader too; on Linux a drop-down list's
         // name is its value, and its caption reaches the reader only this way.
         caption->setBuddy(input);
-        focusChain.emplace_back(layout.tabOrder, input);
+        byTabOrder.emplace_back(layout.tabOrder, input);
     }
-    std::sort(focusChain.begin(), focusChain.end());
-    for (const auto& entry : focusChain) {
-        if (!tabStops_.isEmpty()) {
-            QWidget::setTabOrder(tabStops_.last(), entry.second);
-        }
+    std::sort(byTabOrder.begin(), byTabOrder.end());
+    for (const auto& entry : byTabOrder) {
         tabStops_.append(entry.second);
     }
 

@@ -32,6 +32,7 @@ QFont StatusFont()
 
 const QString kCountingText = QStringLiteral("Продолжить регистрацию можно через:");
 const QString kDoneText = QStringLiteral("Вы можете продолжить процесс регистрации");
+const QString kGateCaption = QStringLiteral("Продолжить можно через ");
 
 struct LinkSpec
 {
@@ -142,6 +143,11 @@ QString RulesPage::CountdownSentence(std::int64_t seconds)
     return caption + QLatin1Char(' ') + SpokenClock(seconds);
 }
 
+QString RulesPage::GateSentence(std::int64_t seconds)
+{
+    return seconds == 0 ? QString() : kGateCaption + SpokenClock(seconds);
+}
+
 QList<QWidget*> RulesPage::TabStops() const
 {
     QList<QWidget*> stops;
@@ -161,7 +167,10 @@ void RulesPage::EnterPage()
     }
     if (!state_.rulesRead) {
         state_.readingCountdown = kReadingSeconds;
+        // Current from the start, and not announced: a reader says Next2's description with its
+        // name as the focus comes to it.
         countdown_->setSpokenText(CountdownSentence(kReadingSeconds), false);
+        next2_.picture->setDescription(GateSentence(kReadingSeconds), false);
         flow_.SecTimer().setEnabled(true);
         next2_.setActive(false);
     } else {
@@ -234,8 +243,11 @@ void RulesPage::CountdownTick()
     ShowStatus(done ? kDoneText : kCountingText);
     // Told every half minute, and once when the gate opens; the later ticks keep it open.
     const bool opening = done && !state_.rulesRead;
-    countdown_->setSpokenText(CountdownSentence(state_.readingCountdown),
-                              opening || (!done && IsAnnouncedReading(state_.readingCountdown)));
+    const bool announce = opening || (!done && IsAnnouncedReading(state_.readingCountdown));
+    countdown_->setSpokenText(CountdownSentence(state_.readingCountdown), announce);
+    // Readers speak a change of the control the focus stands on, not of a text beside it. The
+    // description goes first, so that the gate's opening is the last thing said.
+    next2_.picture->setDescription(GateSentence(state_.readingCountdown), announce);
     next2_.setActive(done);
     for (QLabel* digit : {timerSec_, timerMin_, divider_}) {
         digit->setVisible(!done);

@@ -46,6 +46,9 @@ public:
 
     // What a screen reader reads of the countdown at `seconds` left.
     static QString CountdownSentence(std::int64_t seconds);
+    // What the closed Next2, where the keyboard stands, says of the time left after its name;
+    // nothing once the gate is open, when its change to available is what a reader speaks.
+    static QString GateSentence(std::int64_t seconds);
 
     // Created when warming or on the first navigation, so that start-up does not pay for it.
     QWidget* browser() const { return browser_; }

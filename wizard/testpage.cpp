@@ -305,7 +305,6 @@ void TestPage::BuildQuestionBoxes()
             answerD->setWordWrap(true);
             FitToText(answerD, designed);
         }
-        QWidget* previous = nullptr;
         for (const AnswerButton& layout : kAnswerButtons) {
             auto* button = new QPushButton(QStringLiteral("Вариант %1").arg(layout.letter), box);
             button->setObjectName(name + QStringLiteral("Ans") + QLatin1Char(layout.letter));
@@ -313,10 +312,6 @@ void TestPage::BuildQuestionBoxes()
             PressOnReturn(button);
             QObject::connect(button, &QPushButton::clicked, panel_,
                              [this, handler = layout.handler] { (this->*handler)(); });
-            if (previous) {
-                QWidget::setTabOrder(previous, button);
-            }
-            previous = button;
         }
         box->hide();
         questionBoxes_[static_cast<std::size_t>(question - 1)] = box;

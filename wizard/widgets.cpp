@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyleOptionGroupBox>
 #include <QWindow>
 #include <algorithm>
@@ -60,6 +61,14 @@ protected:
     }
 };
 
+// Return, keypad Enter or Space without a modifier: the keys that press a button.
+bool IsPressKey(const QKeyEvent& key)
+{
+    const bool pressKey =
+        key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+    return pressKey && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 class ReturnPressFilter : public QObject
 {
 public:
@@ -72,12 +81,17 @@ protected:
             return false;
         }
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (!returnKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        if (!IsPressKey(*key)) {
+            return false;
+        }
+        auto* button = static_cast<QAbstractButton*>(watched);
+        NoteKeyboardUse(button);
+        // Space is the button's own.
+        if (key->key() == Qt::Key_Space) {
             return false;
         }
         if (!key->isAutoRepeat()) {
-            static_cast<QAbstractButton*>(watched)->click();
+            button->click();
         }
         return true;
     }
@@ -289,6 +303,19 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
     return label;
 }
 
+void NoteKeyboardUse(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    if (window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        return;
+    }
+    window->setAttribute(Qt::WA_KeyboardFocusChange);
+    // The control the keyboard stands on draws its mark now, not at its next focus change.
+    if (QWidget* focus = window->focusWidget()) {
+        focus->update();
+    }
+}
+
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -329,15 +356,22 @@ void ClickableLabel::setAvailable(bool available)
     QAccessible::updateAccessibility(&event);
 }
 
+void ClickableLabel::setDescription(const QString& text, bool announce)
+{
+    description_ = text;
+    if (announce) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 void ClickableLabel::keyPressEvent(QKeyEvent* event)
 {
-    const bool pressKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                          event->key() == Qt::Key_Space;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (!isPressable() || !pressKey || !plain) {
+    if (!isPressable() || !IsPressKey(*event)) {
         QLabel::keyPressEvent(event);
         return;
     }
+    NoteKeyboardUse(this);
     // A held key presses once, as a held mouse button does.
     event->accept();
     if (!event->isAutoRepeat()) {
@@ -384,9 +418,18 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), picture_);
     }
-    if (hasFocus()) {
+    if (showsFocusMark()) {
         paintFocusMark(painter);
     }
+}
+
+bool ClickableLabel::showsFocusMark() const
+{
+    // The styles' rule for their focus frames: the focus, once the keyboard has been used.
+    QStyleOption option;
+    option.initFrom(this);
+    return (option.state & QStyle::State_HasFocus) &&
+           (option.state & QStyle::State_KeyboardFocusChange);
 }
 
 void ClickableLabel::paintFocusMark(QPainter& painter) const

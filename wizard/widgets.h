@@ -63,6 +63,12 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
                   const QFont& font, const QColor& colour,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop);
 
+// From the first key that moves the focus or presses a control on, the window of `widget` shows
+// where the keyboard stands, as Windows shows its focus cues: a player who only uses the mouse,
+// and types into fields, never sees a focus mark. Qt sets the same state when Tab or an arrow
+// moves the focus, and styles draw their focus frames by it; it stays until the window closes.
+void NoteKeyboardUse(QWidget* widget);
+
 // A label or picture that reports a click of the left button released over it.
 class ClickableLabel : public QLabel
 {
@@ -76,7 +82,8 @@ public:
     void setPictureResource(const QString& resource) { pictureResource_ = resource; }
 
     // Makes the control a stop of the tab order that Return and Space press as a click does,
-    // marked while it has the focus, and a `role` named `name` to assistive technology.
+    // marked while it has the focus once the keyboard is used, and a `role` named `name` to
+    // assistive technology.
     void makePressable(QAccessible::Role role, const QString& name);
     bool isPressable() const { return pressRole_ != QAccessible::NoRole; }
     QAccessible::Role pressRole() const { return pressRole_; }
@@ -84,6 +91,10 @@ public:
     // it ignores a click, and reports itself unavailable.
     void setAvailable(bool available);
     bool isAvailable() const { return available_; }
+    // What a screen reader says of the control after its name, current whenever read; a change
+    // is announced only when `announce`.
+    void setDescription(const QString& text, bool announce);
+    const QString& description() const { return description_; }
 
 signals:
     void clicked();
@@ -98,6 +109,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool showsFocusMark() const;
     void paintFocusMark(QPainter& painter) const;
 
     QString pictureResource_;
@@ -105,6 +117,7 @@ private:
     QPixmap picture_;
     QAccessible::Role pressRole_ = QAccessible::NoRole;
     bool available_ = true;
+    QString description_;
 };
 
 // A picture from the resources, stretched over its geometry (see ClickableLabel).
@@ -136,7 +149,8 @@ struct NavSpec
 NavPair MakeNavPair(QWidget* parent, const NavSpec& layout);
 
 // Return and Enter press a push button that has the focus, as Space does: outside a dialog Qt
-// leaves them to the dialog's default button, of which the window has none.
+// leaves them to the dialog's default button, of which the window has none. A press by key is a
+// use of the keyboard (see NoteKeyboardUse).
 void PressOnReturn(QAbstractButton* button);
 
 // A mouse press of any button on a drag surface moves the window, as if its title bar had been

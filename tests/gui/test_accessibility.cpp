@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <algorithm>
 
 using namespace tarvelin;
 
@@ -32,17 +33,24 @@ QString FocusName(const WindowFixture& fx)
     return focus != nullptr ? focus->objectName() : QString();
 }
 
-bool HasFocusMark(QWidget* control)
+// Shows the window and makes it the one the keyboard goes to; false where the window system
+// does not activate it.
+bool ShowActive(const WindowFixture& fx)
 {
-    const QImage image = control->grab().toImage();
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) == kLime) {
-                return true;
-            }
-        }
-    }
-    return false;
+    fx.form->show();
+    fx.form->activateWindow();
+    return QTest::qWaitForWindowActive(fx.form.get());
+}
+
+// Whether the control that has the focus is drawn otherwise for it: our green frame inside a
+// picture control, or the style's focus frame on a push button.
+bool DrawsFocusMark(QWidget* control)
+{
+    const QImage focused = control->grab().toImage();
+    control->clearFocus();
+    const QImage unfocused = control->grab().toImage();
+    control->setFocus(Qt::OtherFocusReason);
+    return focused != unfocused;
 }
 
 } // namespace
@@ -278,23 +286,138 @@ private slots:
         }
     }
 
-    void focusMarkShowsOnlyWhereTheKeyboardStands()
+    // Every control that can take the focus on a page stands in the page's list, which Tab
+    // follows: a control left off it would be skipped in silence.
+    void everyFocusableControlIsATabStop_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char* situation :
+             {"welcome", "rules unread", "rules read", "questionnaire", "test before",
+              "test running", "test failed", "test passed", "finish"}) {
+            QTest::newRow(situation) << QString::fromLatin1(situation);
+        }
+    }
+
+    void everyFocusableControlIsATabStop()
+    {
+        QFETCH(QString, page);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.reach(page);
+        const Page shown = fx.form->state().page;
+        QWidget* panel = fx.form->panel(shown);
+        const QList<QWidget*> stops = fx.form->TabStops(shown);
+        QStringList missing;
+        for (QWidget* widget : panel->findChildren<QWidget*>()) {
+            const bool reachable = (widget->focusPolicy() & Qt::TabFocus) &&
+                                   widget->isVisibleTo(fx.form.get()) && widget->isEnabled();
+            // A drop-down list, a picker and the browser take the focus through a part of theirs.
+            const bool listed = std::any_of(stops.begin(), stops.end(), [widget](QWidget* stop) {
+                return stop == widget || stop->isAncestorOf(widget);
+            });
+            if (reachable && !listed) {
+                missing << NamedControl(widget) + QLatin1Char('/') +
+                               QLatin1String(widget->metaObject()->className());
+            }
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String(", "))));
+        for (QWidget* stop : stops) {
+            QVERIFY2(panel->isAncestorOf(stop), qPrintable(stop->objectName()));
+        }
+    }
+
+    // A player who moves on with the mouse, and types into the fields, sees no focus mark.
+    void mousePlayerSeesNoFocusMark_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("welcome") << "welcome"
+                                 << "Begin1pic";
+        QTest::newRow("rules") << "rules unread"
+                               << "Next2pic";
+        QTest::newRow("test") << "test before"
+                              << "BeginTest";
+        QTest::newRow("answer") << "test running"
+                                << "Q01AnsA";
+        QTest::newRow("result") << "test passed"
+                                << "Next4pic";
+        QTest::newRow("finish") << "finish"
+                                << "Send";
+    }
+
+    void mousePlayerSeesNoFocusMark()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, focused);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        if (!ShowActive(fx)) {
+            QSKIP("the window system does not activate the window");
+        }
+        fx.reach(page);
+        QCOMPARE(FocusName(fx), focused);
+        QVERIFY(!fx.form->testAttribute(Qt::WA_KeyboardFocusChange));
+        QVERIFY(!DrawsFocusMark(fx.find(qPrintable(focused))));
+    }
+
+    // Once a key moves the focus or presses a control, the mark shows where the keyboard stands.
+    void keyboardUseBringsTheFocusMark_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("Tab") << "welcome"
+                             << "Begin1pic" << int(Qt::Key_Tab) << "min1";
+        QTest::newRow("Shift+Tab") << "welcome"
+                                   << "Begin1pic" << int(Qt::Key_Backtab) << "Exit1pic";
+        QTest::newRow("arrow") << "test running"
+                               << "Q01AnsA" << int(Qt::Key_Down) << "Q01AnsC";
+        QTest::newRow("Return on a picture button")
+            << "welcome"
+            << "Begin1pic" << int(Qt::Key_Return) << "Next2pic";
+        QTest::newRow("Space on the closed gate") << "rules unread"
+                                                  << "Next2pic" << int(Qt::Key_Space) << "Next2pic";
+        QTest::newRow("Return on a push button") << "test before"
+                                                 << "BeginTest" << int(Qt::Key_Return) << "Q01AnsA";
+        QTest::newRow("Space on an answer") << "test running"
+                                            << "Q01AnsA" << int(Qt::Key_Space) << "Q02AnsA";
+    }
+
+    void keyboardUseBringsTheFocusMark()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, control);
+        QFETCH(int, key);
+        QFETCH(QString, marked);
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        if (!ShowActive(fx)) {
+            QSKIP("the window system does not activate the window");
+        }
+        fx.reach(page);
+        QWidget* start = fx.find(qPrintable(control));
+        QCOMPARE(FocusName(fx), control);
+        QVERIFY(!DrawsFocusMark(start));
+        QTest::keyClick(start, Qt::Key(key),
+                        key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCOMPARE(FocusName(fx), marked);
+        QVERIFY(DrawsFocusMark(fx.find(qPrintable(marked))));
+    }
+
+    // As on Windows, the marks stay once the keyboard has been used, whatever the mouse does.
+    void focusMarkStaysWhenTheMouseMovesOn()
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        fx.form->show();
-        fx.form->activateWindow();
-        if (!QTest::qWaitForWindowActive(fx.form.get())) {
+        if (!ShowActive(fx)) {
             QSKIP("the window system does not activate the window");
         }
-        QWidget* start = fx.find("Begin1pic");
-        QWidget* exit = fx.find("Exit1pic");
-        QVERIFY(start->hasFocus());
-        QVERIFY(HasFocusMark(start));
-        QVERIFY(!HasFocusMark(exit));
-        exit->setFocus(Qt::TabFocusReason);
-        QVERIFY(HasFocusMark(exit));
-        QVERIFY(!HasFocusMark(start));
+        QTest::keyClick(fx.find("Begin1pic"), Qt::Key_Tab);
+        QCOMPARE(FocusName(fx), QStringLiteral("min1"));
+        fx.click("Begin1");
+        QCOMPARE(FocusName(fx), QStringLiteral("Next2pic"));
+        QVERIFY(DrawsFocusMark(fx.find("Next2pic")));
     }
 
     void questionnaireFieldsAreNamedByTheirCaptions_data()
@@ -450,6 +573,32 @@ private slots:
         // The ticks after the gate opened tell nothing more.
         fx.form->SecTimerTimer();
         QCOMPARE(told.count(), 7);
+    }
+
+    // The focus stands on the closed "Далее", whose description says when it opens: a screen
+    // reader reads it with the name on Tab or when asked, which it does not do for a text beside.
+    void closedNextSaysWhenItOpens()
+    {
+        WindowFixture fx;
+        QVERIFY(fx.form->FormCreate());
+        fx.click("Begin1");
+        QAccessibleInterface* next = Accessible(fx.find("Next2pic"));
+        const QString gate = QStringLiteral("Продолжить можно через %1");
+        QCOMPARE(next->text(QAccessible::Description), gate.arg("3:00"));
+        QStringList descriptions;
+        QList<bool> closed;
+        for (int tick = 0; tick <= 180; ++tick) {
+            fx.form->SecTimerTimer();
+            descriptions << next->text(QAccessible::Description);
+            closed << next->state().disabled;
+        }
+        QCOMPARE(descriptions.at(0), gate.arg("3:00"));
+        QCOMPARE(descriptions.at(2), gate.arg("2:58"));
+        QCOMPARE(descriptions.at(121), gate.arg("0:59"));
+        QCOMPARE(descriptions.at(179), gate.arg("0:01"));
+        QVERIFY(closed.at(179));
+        QCOMPARE(descriptions.at(180), QString());
+        QVERIFY(!closed.at(180));
     }
 
     void testClockIsOneSentence()

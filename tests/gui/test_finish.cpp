@@ -441,7 +441,10 @@ private slots:
         WindowFixture fx;
         fx.form->FormCreate();
         fx.reachFinishPage();
-        QCOMPARE(fx.find<QPushButton>("Send")->nextInFocusChain(), fx.find("SaveAsFile"));
+        QWidget* send = fx.find("Send");
+        QCOMPARE(fx.form->focusWidget(), send);
+        QTest::keyClick(send, Qt::Key_Tab);
+        QCOMPARE(fx.form->focusWidget(), fx.find("SaveAsFile"));
     }
 };
 

@@ -360,7 +360,9 @@ void TestTestPage::questionBoxes()
                                                     {'C', {488, 368, 345, 81}},
                                                     {'B', {64, 472, 345, 81}},
                                                     {'D', {488, 472, 345, 81}}};
-        QWidget* previous = nullptr;
+        // Tab takes the answers row by row, as they are read.
+        const QList<QWidget*> stops = page->TabStops();
+        qsizetype previous = -1;
         for (const auto& [letter, geometry] : buttons) {
             auto* button = box->findChild<QPushButton*>(name + "Ans" + QChar(letter));
             QVERIFY(button);
@@ -368,10 +370,12 @@ void TestTestPage::questionBoxes()
             QCOMPARE(button->text(), QStringLiteral("Вариант ") + QChar(letter));
             QCOMPARE(button->font(), box->font());
             QVERIFY(!IsDragSurface(button));
-            if (previous) {
-                QCOMPARE(previous->nextInFocusChain(), button);
+            const qsizetype stop = stops.indexOf(button);
+            QVERIFY(stop >= 0);
+            if (previous >= 0) {
+                QCOMPARE(stop, previous + 1);
             }
-            previous = button;
+            previous = stop;
         }
     }
 }
