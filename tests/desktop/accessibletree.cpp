@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace tarvelin {
 
@@ -262,6 +263,97 @@ QString AccessibleTree::outline() const
         outline += QLatin1Char('\n');
     }
     return outline;
+}
+
+namespace {
+
+const QString kFocusEvent = QStringLiteral("object:state-changed:focused");
+
+bool HearsFocus(const QList<HeardEvent>& events)
+{
+    return std::any_of(events.begin(), events.end(),
+                       [](const HeardEvent& event) { return event.type == kFocusEvent; });
+}
+
+} // namespace
+
+AccessibleEvents::~AccessibleEvents()
+{
+    // The listener ends when its input closes.
+    reader_.closeWriteChannel();
+    if (reader_.state() != QProcess::NotRunning && !reader_.waitForFinished(5000)) {
+        reader_.kill();
+        reader_.waitForFinished(5000);
+    }
+}
+
+QString AccessibleEvents::listen(qint64 pid, const QStringList& types,
+                                 const std::function<void()>& moveFocus)
+{
+    QObject::connect(&reader_, &QProcess::readyReadStandardOutput, &reader_, [this] { read(); });
+    reader_.start(kPython,
+                  QStringList{kScript, QStringLiteral("--events"), QString::number(pid)} + types);
+    if (!waitFor([this](const QList<HeardEvent>&) { return ready_; }, 30000)) {
+        return QStringLiteral("the listener did not register: %1")
+            .arg(QString::fromUtf8(reader_.readAllStandardError()).trimmed());
+    }
+    for (int nudge = 0; nudge < 40; ++nudge) {
+        moveFocus();
+        if (waitFor(HearsFocus, 500)) {
+            return {};
+        }
+    }
+    return QStringLiteral("no focus change was heard: %1")
+        .arg(QString::fromUtf8(reader_.readAllStandardError()).trimmed());
+}
+
+bool AccessibleEvents::waitFor(const Condition& enough, int timeoutMs)
+{
+    // The listener calls into this process as it hears an event: the event loop answers.
+    QElapsedTimer clock;
+    clock.start();
+    while (!enough(heard_)) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0 || reader_.state() == QProcess::NotRunning) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(left, &loop, &QEventLoop::quit);
+        QObject::connect(&reader_, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(&reader_, &QProcess::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void AccessibleEvents::read()
+{
+    pending_ += reader_.readAllStandardOutput();
+    for (qsizetype end = pending_.indexOf('\n'); end >= 0; end = pending_.indexOf('\n')) {
+        const QJsonObject line = QJsonDocument::fromJson(pending_.left(end)).object();
+        pending_.remove(0, end + 1);
+        if (line.value(QLatin1String("ready")).toBool()) {
+            ready_ = true;
+            continue;
+        }
+        heard_ << HeardEvent{line.value(QLatin1String("type")).toString(),
+                             line.value(QLatin1String("detail1")).toInt(),
+                             line.value(QLatin1String("role")).toString(),
+                             line.value(QLatin1String("name")).toString(),
+                             line.value(QLatin1String("description")).toString()};
+    }
+}
+
+QString AccessibleEvents::describe(const QList<HeardEvent>& events)
+{
+    QStringList lines;
+    for (const HeardEvent& event : events) {
+        lines << QStringLiteral("%1 %2 from %3 \"%4\" (%5)")
+                     .arg(event.type)
+                     .arg(event.detail)
+                     .arg(event.role, event.name, event.description);
+    }
+    return lines.isEmpty() ? QStringLiteral("none") : lines.join(QLatin1String("; "));
 }
 
 } // namespace tarvelin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,51 @@ private:
 
     QList<AccessibleNode> nodes_;
     QString error_;
+};
+
+// One event a screen reader hears, with its source as it was when heard.
+struct HeardEvent
+{
+    QString type;   // "object:state-changed:sensitive", "object:property-change:accessible-name"...
+    int detail = 0; // a state change's new value
+    QString role;
+    QString name;
+    QString description;
+};
+
+// The events of a running Qt application that a screen reader hears over AT-SPI, heard by
+// pyatspi in a separate process as Orca hears them, while the event loop keeps running.
+class AccessibleEvents
+{
+public:
+    using Condition = std::function<bool(const QList<HeardEvent>&)>;
+
+    AccessibleEvents() = default;
+    ~AccessibleEvents();
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    // Listens for `types` and for focus changes from process `pid`. Qt's bridge sends an event
+    // only once it has learnt of a listener, in its own time: `moveFocus` is called, each time
+    // with a short wait after it, until a focus change is heard. Empty when listening; otherwise
+    // why not.
+    QString listen(qint64 pid, const QStringList& types, const std::function<void()>& moveFocus);
+    // Waits up to `timeoutMs` for `enough` to hold for the events heard so far.
+    bool waitFor(const Condition& enough, int timeoutMs);
+    const QList<HeardEvent>& heard() const { return heard_; }
+    // The events heard from now on.
+    qsizetype mark() const { return heard_.size(); }
+    QList<HeardEvent> since(qsizetype mark) const { return heard_.mid(mark); }
+    // One line per event, for messages.
+    static QString describe(const QList<HeardEvent>& events);
+
+private:
+    void read();
+
+    QProcess reader_;
+    QByteArray pending_;
+    bool ready_ = false;
+    QList<HeardEvent> heard_;
 };
 
 } // namespace tarvelin

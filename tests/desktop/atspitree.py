@@ -2,12 +2,19 @@
 """Prints the accessibility tree of a running application as a screen reader reads it.
 
 Usage: atspitree.py PID
+       atspitree.py --events PID [EVENT...]
        atspitree.py --bus
 
 Finds the application of process PID on the AT-SPI bus of this session (waiting a few
 seconds for it to register) and prints its tree as JSON: a list of nodes, depth first, each
 with its path of child indexes from the application, role, name, description, states, action
 names, the names of its labels, text and child count.
+
+With --events it listens, as a screen reader does, for the EVENTs the application sends
+("object:state-changed:sensitive", "object:property-change:accessible-description", ...) and
+for focus changes, registered last. It prints a line {"ready": true} once registered, then one
+JSON line per event heard: its type, detail1, and the role, name and description of its source
+as they are when the event is heard. It ends when its standard input closes.
 
 With --bus it only starts the session's accessibility bus and its registry (at-spi-bus-launcher
 is activated on the first request), so that applications started afterwards find them.
@@ -121,12 +128,58 @@ def walk(application):
     return nodes
 
 
+# Heard last: the application sends any event only once it has learnt of its listeners, and
+# learns of all of them at once, so hearing this one says the others will be heard too.
+FOCUS_EVENT = "object:state-changed:focused"
+LISTEN_SECONDS = 600
+
+
+def emit(line):
+    print(json.dumps(line, ensure_ascii=False), flush=True)
+
+
+def listen(pid, event_types):
+    def heard(event):
+        try:
+            source = event.source
+            if source is None or source.get_process_id() != pid:
+                return
+            emit({
+                "type": event.type,
+                "detail1": event.detail1,
+                "role": source.getRoleName(),
+                "name": source.name or "",
+                "description": source.description or "",
+            })
+        except Exception as error:  # an object gone before it was read
+            print(f"skipped {event.type}: {error}", file=sys.stderr)
+
+    def stop(*_):
+        pyatspi.Registry.stop()
+        return False
+
+    for event_type in [t for t in event_types if t != FOCUS_EVENT] + [FOCUS_EVENT]:
+        pyatspi.Registry.registerEventListener(heard, event_type)
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
+                      lambda fd, _condition: stop() if not sys.stdin.readline() else True)
+    GLib.timeout_add_seconds(LISTEN_SECONDS, stop)
+    emit({"ready": True})
+    pyatspi.Registry.start()
+
+
 def main():
     if sys.argv[1:] == ["--bus"]:
         start_bus()
         return 0
+    if len(sys.argv) >= 3 and sys.argv[1] == "--events" and sys.argv[2].isdigit():
+        pid = int(sys.argv[2])
+        if find_application(pid) is None:
+            print(f"no application of process {pid} on the accessibility bus", file=sys.stderr)
+            return 1
+        listen(pid, sys.argv[3:])
+        return 0
     if len(sys.argv) != 2 or not sys.argv[1].isdigit():
-        print("usage: atspitree.py PID | --bus", file=sys.stderr)
+        print("usage: atspitree.py PID | --events PID [EVENT...] | --bus", file=sys.stderr)
         return 2
     pid = int(sys.argv[1])
     application = find_application(pid)

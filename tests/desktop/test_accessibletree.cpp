@@ -1,6 +1,7 @@
 // The window as a screen reader reads it: its accessibility tree read over AT-SPI by pyatspi in
-// another process, as Orca reads it, on every page. The window runs in this process on a real
-// desktop (Xvfb with openbox), active, its browser warmed behind the welcome page.
+// another process, as Orca reads it, on every page; and the events a reader hears, as the
+// countdown runs and as real keys (XTEST) move the focus. The window runs in this process on a
+// real desktop (Xvfb with openbox), active, its browser warmed behind the welcome page.
 #include "../gui/windowfixture.h"
 #include "accessibletree.h"
 #include "wizard/questionbank.h"
@@ -29,6 +30,12 @@ const QString kComboBox = QStringLiteral("combo box");
 const QString kFocusable = QStringLiteral("focusable");
 const QString kShowing = QStringLiteral("showing");
 const QString kRequired = QStringLiteral("Обязательное поле");
+const QString kFocusChanged = QStringLiteral("object:state-changed:focused");
+const QString kDescriptionChanged = QStringLiteral("object:property-change:accessible-description");
+const QString kEnabledChanged = QStringLiteral("object:state-changed:enabled");
+const QString kSensitiveChanged = QStringLiteral("object:state-changed:sensitive");
+const QString kNext = QStringLiteral("Далее");
+const QString kGateCaption = QStringLiteral("Продолжить можно через ");
 
 const QString kCountdownCaption = QStringLiteral("Продолжить регистрацию можно через ");
 const QRegularExpression kCountdown(QStringLiteral("^%1[0-3]:[0-5][0-9]$").arg(kCountdownCaption));
@@ -90,6 +97,30 @@ QList<AccessibleNode> Shown(const AccessibleTree& tree, const QList<AccessibleNo
 QList<AccessibleNode> Shown(const AccessibleTree& tree, const QString& role, const QString& name)
 {
     return Shown(tree, tree.find(role, name));
+}
+
+// The events heard from the button named `name`, of any type but a focus change.
+QList<HeardEvent> FromButton(const QList<HeardEvent>& events, const QString& name)
+{
+    QList<HeardEvent> from;
+    for (const HeardEvent& event : events) {
+        if (event.role == kButton && event.name == name && event.type != kFocusChanged) {
+            from << event;
+        }
+    }
+    return from;
+}
+
+// The names of the objects the focus was heard coming to, in order.
+QStringList FocusArrivals(const QList<HeardEvent>& events)
+{
+    QStringList names;
+    for (const HeardEvent& event : events) {
+        if (event.type == kFocusChanged && event.detail == 1) {
+            names << event.name;
+        }
+    }
+    return names;
 }
 
 // The outline of the tree read last, shown when a check fails: a check's own message is cut
@@ -280,12 +311,16 @@ private slots:
             int ticks;
             QString countdown;
             bool nextOpen;
+            QString nextDescription;
         };
         const Step steps[] = {
-            {0, kCountdownCaption + Clock(kReadingSeconds), false},
+            {0, kCountdownCaption + Clock(kReadingSeconds), false,
+             kGateCaption + Clock(kReadingSeconds)},
             // The first tick shows the full time, as the digits do.
-            {5, kCountdownCaption + Clock(kReadingSeconds - 4), false},
-            {kReadingSeconds + 1, QStringLiteral("Вы можете продолжить процесс регистрации"), true},
+            {5, kCountdownCaption + Clock(kReadingSeconds - 4), false,
+             kGateCaption + Clock(kReadingSeconds - 4)},
+            {kReadingSeconds + 1, QStringLiteral("Вы можете продолжить процесс регистрации"), true,
+             QString()},
         };
         QList<int> countdownPath;
         for (const Step& step : steps) {
@@ -305,13 +340,161 @@ private slots:
             const QList<AccessibleNode> digits = Shown(tree, tree.find({}, kLoneDigits));
             QVERIFY2(digits.isEmpty(), qPrintable(Describe(digits) + at));
 
-            const QList<AccessibleNode> next = Shown(tree, kButton, QStringLiteral("Далее"));
+            const QList<AccessibleNode> next = Shown(tree, kButton, kNext);
             QVERIFY2(next.size() == 1, qPrintable(Describe(next) + at));
+            QVERIFY2(next.first().description == step.nextDescription,
+                     qPrintable(Describe(next) + at));
             for (const QString& state : {QStringLiteral("enabled"), QStringLiteral("sensitive")}) {
                 QVERIFY2(next.first().has(state) == step.nextOpen,
                          qPrintable(state + QLatin1Char(' ') + Describe(next) + at));
             }
         }
+    }
+
+    // What a screen reader hears of the closed "Далее", where the focus stands, as the countdown
+    // runs: its description saying the time left on the half minute, and when the gate opens
+    // the description cleared, then the button's own change to available.
+    void closedNextIsHeardAsTheCountdownRuns()
+    {
+        Session session;
+        const QString opened = session.open();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        session.goTo(QStringLiteral("rules unread"));
+        QWidget* next = session.fx.find("Next2pic");
+        QWidget* back = session.fx.find("Back2pic");
+        const auto moveFocus = [&] {
+            back->setFocus(Qt::OtherFocusReason);
+            next->setFocus(Qt::OtherFocusReason);
+        };
+        AccessibleEvents events;
+        const QString listening =
+            events.listen(QCoreApplication::applicationPid(),
+                          {kDescriptionChanged, kEnabledChanged, kSensitiveChanged}, moveFocus);
+        QVERIFY2(listening.isEmpty(), qPrintable(listening));
+
+        // Each half minute is heard once, with the time it says; the seconds between are not.
+        int ticks = 0;
+        for (int seconds = kReadingSeconds; seconds > 0; seconds -= 30) {
+            const qsizetype mark = events.mark();
+            const int reached = kReadingSeconds - seconds + 1;
+            session.tick(reached - ticks);
+            ticks = reached;
+            events.waitFor(
+                [&](const QList<HeardEvent>& heard) {
+                    return !FromButton(heard.mid(mark), kNext).isEmpty();
+                },
+                10000);
+            const QList<HeardEvent> heard = FromButton(events.since(mark), kNext);
+            const QString what = Clock(seconds) + QLatin1String(": ") +
+                                 AccessibleEvents::describe(events.since(mark));
+            QVERIFY2(heard.size() == 1 && heard.first().type == kDescriptionChanged &&
+                         heard.first().description == kGateCaption + Clock(seconds),
+                     qPrintable(what));
+        }
+
+        const qsizetype opening = events.mark();
+        session.tick(kReadingSeconds + 1 - ticks);
+        events.waitFor(
+            [&](const QList<HeardEvent>& heard) {
+                return FromButton(heard.mid(opening), kNext).size() >= 3;
+            },
+            10000);
+        QStringList heard;
+        for (const HeardEvent& event : FromButton(events.since(opening), kNext)) {
+            heard << QStringLiteral("%1 %2 \"%3\"")
+                         .arg(event.type)
+                         .arg(event.detail)
+                         .arg(event.description);
+        }
+        QCOMPARE(heard, (QStringList{kDescriptionChanged + QStringLiteral(" 0 \"\""),
+                                     kEnabledChanged + QStringLiteral(" 1 \"\""),
+                                     kSensitiveChanged + QStringLiteral(" 1 \"\"")}));
+
+        // The ticks after tell nothing more: the focus moved after them is heard first.
+        const qsizetype after = events.mark();
+        session.tick(1);
+        moveFocus();
+        QVERIFY(events.waitFor(
+            [&](const QList<HeardEvent>& heard) {
+                return FocusArrivals(heard.mid(after)).contains(kNext);
+            },
+            10000));
+        QVERIFY2(FromButton(events.since(after), kNext).isEmpty(),
+                 qPrintable(AccessibleEvents::describe(events.since(after))));
+    }
+
+    // Tab and Shift+Tab, pressed as real keys, take the focus through the page's stops in their
+    // order, and a screen reader hears it come to each.
+    void tabIsHeardGoingThroughThePage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("ahead");
+        QTest::addColumn<QStringList>("heard");
+        const QString minimise = QStringLiteral("Свернуть");
+        const QString close = QStringLiteral("Закрыть");
+        const QString exit = QStringLiteral("Выход");
+        const QString back = QStringLiteral("Назад");
+        const QString start = QStringLiteral("Начать!");
+        const QString send = QStringLiteral("Отправить через Internet");
+        const QString save = QStringLiteral("Сохранить как файл..");
+        QTest::newRow("welcome") << QStringLiteral("welcome") << true
+                                 << QStringList{minimise, close, exit, start};
+        QTest::newRow("welcome backwards")
+            << QStringLiteral("welcome") << false << QStringList{exit, close, minimise, start};
+        // Ahead, Tab goes on into the document and through its links.
+        QTest::newRow("rules backwards")
+            << QStringLiteral("rules unread") << false
+            << QStringList{back, exit, QStringLiteral("FAQ по PunkBuster"),
+                           QStringLiteral("FAQ по Battlefield 2"),
+                           QStringLiteral("ПРАВИЛА СЕРВЕРА")};
+        QTest::newRow("test") << QStringLiteral("test before") << true
+                              << QStringList{exit,     back,  kNext,
+                                             minimise, close, QStringLiteral("Начать тест!")};
+        QTest::newRow("finish") << QStringLiteral("finish") << true
+                                << QStringList{save, exit, back, minimise, close, send};
+        QTest::newRow("finish backwards") << QStringLiteral("finish") << false
+                                          << QStringList{close, minimise, back, exit, save, send};
+    }
+
+    void tabIsHeardGoingThroughThePage()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, ahead);
+        QFETCH(QStringList, heard);
+        Session session;
+        const QString opened = session.open();
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        session.goTo(page);
+        QWidget* start = QApplication::focusWidget();
+        QVERIFY(start != nullptr);
+        const QString startName =
+            QAccessible::queryAccessibleInterface(start)->text(QAccessible::Name);
+        QWidget* minimise = session.fx.form->TabStops(session.fx.form->state().page).first();
+        AccessibleEvents events;
+        const QString listening = events.listen(QCoreApplication::applicationPid(), {}, [&] {
+            minimise->setFocus(Qt::OtherFocusReason);
+            start->setFocus(Qt::OtherFocusReason);
+        });
+        QVERIFY2(listening.isEmpty(), qPrintable(listening));
+        // The last of those focus changes heard before the keys.
+        QVERIFY(events.waitFor(
+            [&](const QList<HeardEvent>& heard) {
+                const QStringList arrivals = FocusArrivals(heard);
+                return !arrivals.isEmpty() && arrivals.last() == startName;
+            },
+            10000));
+
+        const qsizetype mark = events.mark();
+        for (qsizetype press = 1; press <= heard.size(); ++press) {
+            QVERIFY(XDesktop::pressKey(ahead ? "Tab" : "shift+Tab"));
+            QVERIFY2(events.waitFor(
+                         [&](const QList<HeardEvent>& events) {
+                             return FocusArrivals(events.mid(mark)).size() >= press;
+                         },
+                         10000),
+                     qPrintable(AccessibleEvents::describe(events.since(mark))));
+        }
+        QCOMPARE(FocusArrivals(events.since(mark)), heard);
     }
 
     void browserIsNamedAfterItsDocumentAndHoldsItsText()

@@ -1,13 +1,18 @@
 // The whole road walked by keyboard alone on a real desktop (Xvfb with openbox): keys go in
-// through the X server (XTEST), from the welcome page to the mail the finish page sends. Time
-// is driven by the countdown's handler, not waited for.
+// through the X server (XTEST), from the welcome page to the mail the finish page sends; and the
+// focus mark as the screen shows it before and after the first key. Time is driven by the
+// countdown's handler, not waited for.
 #include "../delivery/smtppeer.h"
 #include "../gui/windowfixture.h"
 #include "wizard/rulespage.h"
 #include "xdesktop.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 using namespace tarvelin;
 
@@ -50,6 +55,74 @@ bool Press(const char* key)
     return pressed;
 }
 
+// Starts the window as a player does, active through the window manager, and waits for the
+// browser to warm behind the welcome page.
+bool ShowActive(XDesktop& desktop, const WindowFixture& fx)
+{
+    if (!fx.form->FormCreate()) {
+        return false;
+    }
+    const auto window = static_cast<std::uint32_t>(fx.form->winId());
+    fx.form->show();
+    return QTest::qWaitFor([&] { return desktop.isViewable(window); }, 15000) &&
+           XDesktop::activate(window) &&
+           QTest::qWaitFor([&] { return fx.form->isActiveWindow(); }, 10000) &&
+           QTest::qWaitFor([&] { return fx.form->rulesPage().browser() != nullptr; }, 15000);
+}
+
+// A left click of the pointer on the middle of a control.
+bool ClickOn(const QWidget* control)
+{
+    return XDesktop::click(control->mapToGlobal(control->rect().center()));
+}
+
+// Whether two pictures of one place agree but for the rounding of anti-aliased edges: the focus
+// mark alone covers a tenth of a control.
+bool Alike(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size()) {
+        return false;
+    }
+    qsizetype differing = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
+            const int difference =
+                std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+            differing += difference > 32 ? 1 : 0;
+        }
+    }
+    return differing * 50 <= qsizetype(one.width()) * one.height();
+}
+
+// Whether the screen shows the focus mark on a control: the green of the mark where the control
+// stands, once the screen shows what the window draws there; none when it never does.
+std::optional<bool> MarkOnScreen(XDesktop& desktop, const QWidget* control)
+{
+    QWidget* window = control->window();
+    const QRect drawn(control->mapTo(window, QPoint(0, 0)), control->size());
+    const QRect shown(control->mapToGlobal(QPoint(0, 0)), control->size());
+    QImage screen;
+    if (!QTest::qWaitFor(
+            [&] {
+                screen = desktop.grab(shown);
+                return Alike(screen, window->grab(drawn).toImage());
+            },
+            5000)) {
+        return std::nullopt;
+    }
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x) {
+            if (screen.pixelColor(x, y) == kLime) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 class KeyboardWalkTest : public QObject
@@ -71,6 +144,39 @@ private:
     }
 
 private slots:
+    // The focus mark as a player sees it on the screen: none while the mouse alone moves on,
+    // from the first Tab on where the keyboard stands, and still there after a click.
+    void focusMarkComesWithTheKeyboard()
+    {
+        XDesktop desktop;
+        QVERIFY2(desktop.error().isEmpty(), qPrintable(desktop.error()));
+        WindowFixture fx;
+        QVERIFY(ShowActive(desktop, fx));
+        const auto window = static_cast<std::uint32_t>(fx.form->winId());
+        QWidget* start = fx.find("Begin1pic");
+        QWidget* next = fx.find("Next2pic");
+        QCOMPARE(FocusedControl(), QStringLiteral("Begin1pic"));
+        QVERIFY(MarkOnScreen(desktop, start) == false);
+
+        QVERIFY(ClickOn(fx.find("Begin1")));
+        QVERIFY(FocusReaches(QStringLiteral("Next2pic")));
+        QVERIFY(MarkOnScreen(desktop, next) == false);
+        keepScreenshot(desktop, window, QStringLiteral("mark-mouse"));
+
+        QVERIFY(Press("Tab"));
+        QVERIFY(FocusReaches(QStringLiteral("min2")));
+        QVERIFY(MarkOnScreen(desktop, fx.find("min2")) == true);
+        QVERIFY(MarkOnScreen(desktop, next) == false);
+        QVERIFY(Press("shift+Tab"));
+        QVERIFY(FocusReaches(QStringLiteral("Next2pic")));
+        QVERIFY(MarkOnScreen(desktop, next) == true);
+        keepScreenshot(desktop, window, QStringLiteral("mark-keyboard"));
+
+        QVERIFY(ClickOn(fx.find("Back2")));
+        QVERIFY(FocusReaches(QStringLiteral("Begin1pic")));
+        QVERIFY(MarkOnScreen(desktop, start) == true);
+    }
+
     void playerReachesTheMailWithoutTheMouse()
     {
         XDesktop desktop;
@@ -78,14 +184,9 @@ private slots:
         SmtpPeer peer({});
         QVERIFY2(peer.port() != 0, qPrintable(peer.startError()));
         WindowFixture fx("WinNT", LocalMailSettings(peer.port()));
-        QVERIFY(fx.form->FormCreate());
+        QVERIFY(ShowActive(desktop, fx));
         const auto window = static_cast<std::uint32_t>(fx.form->winId());
-        fx.form->show();
-        QVERIFY(QTest::qWaitFor([&] { return desktop.isViewable(window); }, 15000));
-        QVERIFY(XDesktop::activate(window));
-        QVERIFY(QTest::qWaitFor([&] { return fx.form->isActiveWindow(); }, 10000));
-        // The browser warms behind the welcome page, and leaves the keyboard where it stands.
-        QVERIFY(QTest::qWaitFor([&] { return fx.form->rulesPage().browser() != nullptr; }, 15000));
+        // The browser leaves the keyboard where it stands.
         QTest::qWait(2000);
         QCOMPARE(FocusedControl(), QStringLiteral("Begin1pic"));
         keepScreenshot(desktop, window, QStringLiteral("welcome"));
