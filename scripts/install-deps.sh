@@ -6,7 +6,9 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev libxcb-xtest0-dev libjpeg-dev
     qt6-translations-l10n
-    libcurl4-openssl-dev
+    # libcurl in its GnuTLS build: libetpan-dev (the reader's IMAP) depends on it, and Debian's two
+    # libcurl development packages exclude each other
+    libcurl4-gnutls-dev
     xvfb xauth openbox xdotool
     libgmime-3.0-dev
     # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests and

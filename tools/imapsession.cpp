@@ -279,7 +279,16 @@ struct ImapSession::State
         const std::string& name = connection.url.folder;
         const int code = mailimap_examine(imap, name.c_str());
         if (code == MAILIMAP_ERROR_EXAMINE) {
-            const std::string there = Joined(FolderNames());
+            const std::string answer = imap->imap_response != nullptr ? imap->imap_response : "";
+            const std::vector<std::string> names = FolderNames();
+            if (std::find(names.begin(), names.end(), name) != names.end()) {
+                throw ImapError(ImapFault::NoSuchFolder,
+                                "the IMAP server " + Server() + " cannot open the folder " + name +
+                                    ": " + answer,
+                                "IMAP-сервер " + Server() + " не может открыть папку " + name +
+                                    ": " + answer);
+            }
+            const std::string there = Joined(names);
             throw ImapError(ImapFault::NoSuchFolder,
                             "the IMAP server " + Server() + " has no folder " + name +
                                 "; its folders: " + there,

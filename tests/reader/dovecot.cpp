@@ -3,82 +3,53 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
-#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
 
-int FreePort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
-    return server.serverPort();
-}
-
-bool Write(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-}
-
 // Who the mail processes run as: the test's user, or nobody under root.
-struct MailOwner
+const passwd* MailOwner()
 {
-    QString user;
-    QString group;
-    uid_t uid;
-    gid_t gid;
-};
-
-MailOwner Owner()
-{
-    const passwd* user = geteuid() == 0 ? getpwnam("nobody") : getpwuid(geteuid());
-    const group* group = getgrgid(user->pw_gid);
-    return {QString::fromLocal8Bit(user->pw_name), QString::fromLocal8Bit(group->gr_name),
-            user->pw_uid, user->pw_gid};
+    return geteuid() == 0 ? getpwnam("nobody") : getpwuid(geteuid());
 }
 
-void ChownTree(const QString& path, const MailOwner& owner)
+void ChownTree(const QString& path, const passwd* owner)
 {
     if (geteuid() != 0) {
         return;
     }
-    (void)chown(QFile::encodeName(path).constData(), owner.uid, owner.gid);
+    (void)chown(QFile::encodeName(path).constData(), owner->pw_uid, owner->pw_gid);
     QDirIterator entries(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
-        (void)chown(QFile::encodeName(entries.next()).constData(), owner.uid, owner.gid);
+        (void)chown(QFile::encodeName(entries.next()).constData(), owner->pw_uid, owner->pw_gid);
     }
-}
-
-bool Answers(int port)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), static_cast<quint16>(port));
-    return socket.waitForConnected(200);
 }
 
 } // namespace
 
-Dovecot::Dovecot()
+Dovecot::Dovecot(const QString& mbox, int unread)
 {
     if (!dir_.isValid()) {
         failure_ = "no temporary folder";
         return;
     }
-    // The mail processes of a root run are nobody's, and must reach their folders.
-    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                           QFile::ExeGroup | QFile::ExeOther);
-    if (MakeCertificates()) {
-        Start();
+    bool ok = false;
+    const QStringList ports =
+        Run(QStringLiteral(TARVELIN_DOVECOT_TEST_SERVER),
+            {dir_.path(), kUser, kPassword, mbox, QString::number(unread)}, &ok)
+            .trimmed()
+            .split(' ');
+    if (!ok || ports.size() != 2) {
+        failure_ = "dovecot_test_server.py: " + ports.join(' ');
+        return;
     }
+    imapsPort_ = ports[0].toInt();
+    imapPort_ = ports[1].toInt();
 }
 
 Dovecot::~Dovecot()
@@ -111,84 +82,6 @@ QString Dovecot::Run(const QString& program, const QStringList& arguments, bool*
                              (good ? QByteArray() : process.readAllStandardError()));
 }
 
-bool Dovecot::MakeCertificates()
-{
-    const QString days = QStringLiteral("2");
-    Write(dir_.filePath("server.ext"), "subjectAltName=IP:127.0.0.1\n");
-    const QList<QStringList> steps = {
-        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt",
-         "-days", days, "-subj", "/CN=Tarvelin test CA"},
-        {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other-ca.key", "-out",
-         "other-ca.crt", "-days", days, "-subj", "/CN=Another CA"},
-        {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-         "-subj", "/CN=127.0.0.1"},
-        {"x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
-         "-CAcreateserial", "-out", "server.crt", "-days", days, "-extfile", "server.ext"},
-    };
-    for (const QStringList& step : steps) {
-        bool ok = false;
-        const QString output = Run(QStringLiteral("openssl"), step, &ok);
-        if (!ok) {
-            failure_ = "openssl " + step.join(' ') + ": " + output;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Dovecot::Start()
-{
-    const MailOwner owner = Owner();
-    const MailOwner self = {QString::fromLocal8Bit(getpwuid(geteuid())->pw_name),
-                            QString::fromLocal8Bit(getgrgid(getegid())->gr_name), geteuid(),
-                            getegid()};
-    imapsPort_ = FreePort();
-    imapPort_ = FreePort();
-    for (const char* sub : {"run", "state", "rawlog", "home", "mail"}) {
-        QDir(dir_.path()).mkpath(sub);
-    }
-    QDir(maildir()).mkpath("cur");
-    QDir(maildir()).mkpath("new");
-    QDir(maildir()).mkpath("tmp");
-    ChownTree(dir_.filePath("rawlog"), owner);
-    ChownTree(dir_.filePath("home"), owner);
-    ChownTree(dir_.filePath("mail"), owner);
-    Write(dir_.filePath("passwd"), QByteArray(kUser) + ":{PLAIN}" + kPassword + "\n");
-    const QString d = dir_.path();
-    const QString config =
-        QStringLiteral("base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
-                       "protocols = imap\nlisten = 127.0.0.1, 127.0.0.2\nssl = yes\n"
-                       "ssl_cert = <%1/server.crt\nssl_key = <%1/server.key\n"
-                       "default_internal_user = %2\ndefault_internal_group = %3\n"
-                       "default_login_user = %4\nfirst_valid_uid = 0\nauth_failure_delay = 0\n"
-                       "mail_location = maildir:%1/mail/%u\n"
-                       "passdb {\n  driver = passwd-file\n  args = %1/passwd\n}\n"
-                       "userdb {\n  driver = static\n  args = uid=%5 gid=%6 home=%1/home/%u\n}\n"
-                       "service imap-login {\n  inet_listener imap {\n    port = %7\n  }\n"
-                       "  inet_listener imaps {\n    port = %8\n    ssl = yes\n  }\n}\n"
-                       "protocol imap {\n  rawlog_dir = %1/rawlog\n}\n")
-            .arg(d, self.user, self.group, owner.user, owner.user, owner.group)
-            .arg(imapPort_)
-            .arg(imapsPort_);
-    Write(dir_.filePath("dovecot.conf"), config.toUtf8());
-    bool ok = false;
-    const QString output =
-        Run(QStringLiteral("dovecot"), {"-c", dir_.filePath("dovecot.conf")}, &ok);
-    if (!ok) {
-        failure_ = "dovecot: " + output;
-        return false;
-    }
-    const QDeadlineTimer deadline(10000);
-    while (!Answers(imapsPort_) && !deadline.hasExpired()) {
-        QThread::msleep(50);
-    }
-    if (!Answers(imapsPort_)) {
-        failure_ = "dovecot does not listen on " + QString::number(imapsPort_);
-        return false;
-    }
-    return true;
-}
-
 QString Dovecot::Url(const QString& host, const QString& folder) const
 {
     return QStringLiteral("imaps://%1@%2:%3/%4").arg(kUser, host).arg(imapsPort_).arg(folder);
@@ -196,7 +89,7 @@ QString Dovecot::Url(const QString& host, const QString& folder) const
 
 void Dovecot::HandOver() const
 {
-    ChownTree(dir_.filePath("mail"), Owner());
+    ChownTree(dir_.filePath("mail"), MailOwner());
 }
 
 QStringList Dovecot::TakeCommands()

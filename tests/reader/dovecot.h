@@ -5,18 +5,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A real Dovecot IMAP server for the tests, on ports of its own on 127.0.0.1 (and 127.0.0.2 with
-// the same certificate, which names 127.0.0.1 only): its configuration, a CA and a server
-// certificate made here, one passwd-file user and a Maildir, all in a temporary folder. It runs
-// as the test's user; Dovecot's login processes never run as root, so under root they and the
-// mail processes run as nobody. Its rawlog records every command of every session.
+// A real Dovecot IMAP server for the tests, started by scripts/dovecot_test_server.py in a
+// temporary folder on ports of its own, its Maildir filled from an mbox; see the script.
 class Dovecot
 {
 public:
     static constexpr const char* kUser = "registration";
     static constexpr const char* kPassword = "Secret-7Kq!";
 
-    Dovecot();
+    // Serves `mbox`, its first `unread` messages unread in new/.
+    Dovecot(const QString& mbox, int unread);
     ~Dovecot();
     Dovecot(const Dovecot&) = delete;
     Dovecot& operator=(const Dovecot&) = delete;
@@ -42,8 +40,6 @@ public:
     QString Flags() const;
 
 private:
-    bool MakeCertificates();
-    bool Start();
     QString Run(const QString& program, const QStringList& arguments, bool* ok = nullptr) const;
 
     QTemporaryDir dir_;

@@ -46,39 +46,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// Splits an mbox into Maildir files named and timed as a delivery agent would, every other one
-// read (flag S); the first `unread` ones stay in new/.
-void MboxToMaildir(const QString& mbox, const QString& maildir, int unread)
-{
-    QFile file(mbox);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    QList<QPair<qint64, QByteArray>> messages;
-    for (const QByteArray& line : lines) {
-        if (line.startsWith("From ")) {
-            const QString date =
-                QString::fromLatin1(line.mid(line.indexOf(' ', 5) + 1)).simplified();
-            const QDateTime time =
-                QLocale::c().toDateTime(date, QStringLiteral("ddd MMM d HH:mm:ss yyyy"));
-            messages.append(qMakePair(
-                QDateTime(time.date(), time.time(), Qt::UTC).toSecsSinceEpoch(), QByteArray()));
-        } else if (!messages.isEmpty()) {
-            messages.last().second += line + '\n';
-        }
-    }
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const qint64 time = messages[i].first;
-        const QString name =
-            i < unread
-                ? QStringLiteral("new/%1.M%2P1.test").arg(time).arg(i)
-                : QStringLiteral("cur/%1.M%2P1.test:2,%3").arg(time).arg(i).arg(i % 2 ? "S" : "");
-        const QString path = maildir + "/" + name;
-        QVERIFY(WriteFile(path, messages[i].second.chopped(1)));
-        const utimbuf times{static_cast<time_t>(time), static_cast<time_t>(time)};
-        QCOMPARE(utime(QFile::encodeName(path).constData(), &times), 0);
-    }
-}
-
 // The message files and their names (which hold their Maildir flags).
 QStringList MaildirNames(const QString& maildir)
 {
@@ -177,12 +144,10 @@ private:
 void TestImap::initTestCase()
 {
     QVERIFY(work_.isValid());
-    dovecot_ = std::make_unique<Dovecot>();
-    QVERIFY2(dovecot_->failure().isEmpty(), qPrintable(dovecot_->failure()));
     const QString mbox = work_.filePath("fixture.mbox");
     QCOMPARE(QProcess::execute(Bin("bench-mboxgen"), {mbox, QString::number(kMessages)}), 0);
-    MboxToMaildir(mbox, dovecot_->maildir(), 10);
-    dovecot_->HandOver();
+    dovecot_ = std::make_unique<Dovecot>(mbox, 10);
+    QVERIFY2(dovecot_->failure().isEmpty(), qPrintable(dovecot_->failure()));
     cache_ = work_.filePath("cache");
     // The generator enciphers with the built-in key; settings that name only [Inbox] keep it.
     QVERIFY(WriteFile(work_.filePath("inbox.ini"),
