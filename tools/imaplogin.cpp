@@ -107,10 +107,11 @@ std::optional<std::string> AskOnTerminal(const std::string& question)
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
         return std::nullopt;
     }
-    std::cerr << question << std::flush;
+    // Echo goes off before the question shows: nothing typed after it is ever echoed.
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::cerr << question << std::flush;
     std::string password;
     const bool read = static_cast<bool>(std::getline(std::cin, password));
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);

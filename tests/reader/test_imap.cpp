@@ -18,7 +18,10 @@
 #include <QTest>
 #include <QTimer>
 #include <limits>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <utime.h>
 
 using namespace tarvelin;
@@ -127,6 +130,7 @@ private Q_SLOTS:
     void cutMidFetch();
     void timeOut();
     void netrcPassword();
+    void terminalPassword();
 
 private:
     Outcome Read(const QStringList& arguments, const QString& settings = {},
@@ -537,27 +541,22 @@ void TestImap::faults_data()
         << nowhere << Settings(nowhere, Dovecot::kPassword) << 8
         << QStringLiteral("cannot connect to the IMAP server 127.0.0.1:%1").arg(closedPort)
         << QStringLiteral("не удаётся подключиться к IMAP-серверу 127.0.0.1:%1").arg(closedPort);
-    QTest::newRow("no password")
-        << url << "[Inbox]\nUrl=" + url + "\n"
-        << 9
-        << "no password for registration at " + server +
-               ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or run "
-               "on a terminal to be asked"
-        << "нет пароля для registration на " + server +
-               ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в ~/.netrc или "
-               "запустите на терминале, чтобы ввести его";
+    const QString noPassword =
+        "no password for registration at " + server +
+        ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or run on a "
+        "terminal to be asked";
+    const QString noPasswordRussian =
+        "нет пароля для registration на " + server +
+        ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в ~/.netrc или "
+        "запустите на терминале, чтобы ввести его";
+    QTest::newRow("no password") << url << "[Inbox]\nUrl=" + url + "\n"
+                                 << 9 << noPassword << noPasswordRussian;
     // The settings' password is for their own server only.
     QTest::newRow("password of another server")
         << url
         << Settings(QStringLiteral("imaps://registration@mail.velmora.example/INBOX"),
                     Dovecot::kPassword)
-        << 9
-        << "no password for registration at " + server +
-               ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or run "
-               "on a terminal to be asked"
-        << "нет пароля для registration на " + server +
-               ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в ~/.netrc или "
-               "запустите на терминале, чтобы ввести его";
+        << 9 << noPassword << noPasswordRussian;
 }
 
 void TestImap::faults()
@@ -651,6 +650,65 @@ void TestImap::netrcPassword()
     const Outcome own = Read({"--check", "--no-cache", "--imap", dovecot_->Url()}, settings, home);
     QCOMPARE(own.exitCode, 1);
     QCOMPARE(own.out.count('\n'), kMessages);
+}
+
+// Reads what the program writes on its terminal until `until` has come or it ends.
+QByteArray ReadTerminal(int terminal, const QByteArray& until)
+{
+    QByteArray seen;
+    char buffer[4096];
+    pollfd ready{terminal, POLLIN, 0};
+    while (!seen.contains(until) && poll(&ready, 1, 30000) > 0) {
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        seen.append(buffer, count);
+    }
+    return seen;
+}
+
+void TestImap::terminalPassword()
+{
+    const QString settings = work_.filePath("terminal.ini");
+    QVERIFY(WriteFile(
+        settings,
+        ("[Inbox]\nCaFile=" + dovecot_->caFile() + "\nUrl=" + dovecot_->Url() + "\n").toUtf8()));
+    const QByteArray program = QFile::encodeName(Bin("tarvelin-read"));
+    const QByteArray url = dovecot_->Url().toUtf8();
+    const QByteArray config = QFile::encodeName(settings);
+    const QByteArray cache = QFile::encodeName(work_.filePath("terminal-cache"));
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        setenv("TARVELIN_CONFIG", config.constData(), 1);
+        setenv("XDG_CACHE_HOME", cache.constData(), 1);
+        setenv("HOME", "/nonexistent", 1);
+        execl(program.constData(), program.constData(), "--check", "--imap", url.constData(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const QByteArray question = QStringLiteral("Password for registration at 127.0.0.1:%1: ")
+                                    .arg(dovecot_->imapsPort())
+                                    .toUtf8();
+    const QByteArray asked = ReadTerminal(terminal, question);
+    QVERIFY2(asked.endsWith(question), asked.constData());
+    termios modes{};
+    QCOMPARE(tcgetattr(terminal, &modes), 0);
+    QCOMPARE(modes.c_lflag & ECHO, tcflag_t(0));
+    const QByteArray typed = QByteArray(Dovecot::kPassword) + "\n";
+    QCOMPARE(write(terminal, typed.constData(), typed.size()), ssize_t(typed.size()));
+    const QByteArray rest = ReadTerminal(terminal, "\xff never");
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    close(terminal);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1);
+    QVERIFY(!rest.contains(Dovecot::kPassword));
+    // The progress line, then a line for each message.
+    QVERIFY(rest.contains("tarvelin-read: fetched 1200 of 1200 messages"));
+    QCOMPARE(rest.count(";UID="), kMessages);
 }
 
 QTEST_GUILESS_MAIN(TestImap)
