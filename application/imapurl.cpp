@@ -4,6 +4,7 @@
 #include "application/mailaddress.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace tarvelin {
 
@@ -18,9 +19,39 @@ int HexValue(char c)
     return static_cast<int>(kHexDigits.find(AsciiUpper(std::string_view(&c, 1))[0]));
 }
 
+// Whether `text` is well-formed UTF-8: no overlong forms, surrogates or values beyond U+10FFFF.
+bool IsUtf8(std::string_view text)
+{
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        std::uint32_t value = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            value = value << 6 | (next & 0x3Fu);
+        }
+        if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 // Percent-decoded text; nothing when an escape is broken or the result holds a control
-// character or a byte outside ASCII.
-std::optional<std::string> Decoded(std::string_view text)
+// character, or a byte outside ASCII where `utf8` is false, or is no UTF-8.
+std::optional<std::string> Decoded(std::string_view text, bool utf8)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -34,12 +65,12 @@ std::optional<std::string> Decoded(std::string_view text)
             i += 2;
         }
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) {
+        if (byte < 0x20 || byte == 0x7F || (byte > 0x7F && !utf8)) {
             return std::nullopt;
         }
         out += c;
     }
-    return out;
+    return IsUtf8(out) ? std::optional(out) : std::nullopt;
 }
 
 bool IsPlain(char c, std::string_view alsoPlain)
@@ -164,7 +195,7 @@ std::optional<ImapUrl> ParseImapUrl(std::string_view text)
         if (user.empty() || user.find_first_of(":;") != std::string_view::npos) {
             return std::nullopt;
         }
-        const std::optional<std::string> decoded = Decoded(user);
+        const std::optional<std::string> decoded = Decoded(user, false);
         if (!decoded) {
             return std::nullopt;
         }
@@ -175,7 +206,7 @@ std::optional<ImapUrl> ParseImapUrl(std::string_view text)
         return std::nullopt;
     }
     const std::optional<std::string> folder =
-        Decoded(path.ends_with('/') ? path.substr(0, path.size() - 1) : path);
+        Decoded(path.ends_with('/') ? path.substr(0, path.size() - 1) : path, true);
     if (!folder) {
         return std::nullopt;
     }

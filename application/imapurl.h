@@ -16,7 +16,7 @@ struct ImapUrl
     std::string host; // a name or an address; an IPv6 address without its brackets
     int port = 993;
     std::string user;   // decoded; empty when the URL names none
-    std::string folder; // decoded; INBOX when the URL names none
+    std::string folder; // decoded, UTF-8; INBOX when the URL names none
 
     // The URL again, without a user or port the reader would not need: the form messages and
     // the cache key use.
@@ -26,8 +26,8 @@ struct ImapUrl
 };
 
 // Reads an IMAP URL; nothing when the text is none that names a mailbox: another scheme, a
-// password or an AUTH mechanism in it, a message part (";UID=", "?"), a folder outside ASCII,
-// a port outside 1-65535, a control character.
+// password or an AUTH mechanism in it, a message part (";UID=", "?"), a folder that is no
+// UTF-8, a user outside ASCII, a port outside 1-65535, a control character.
 std::optional<ImapUrl> ParseImapUrl(std::string_view text);
 
 } // namespace tarvelin

@@ -1,5 +1,6 @@
 #include "imapsession.h"
 
+#include "imapfoldername.h"
 #include "servercertificate.h"
 
 #include <algorithm>
@@ -266,7 +267,7 @@ struct ImapSession::State
         }
         for (clistiter* item = clist_begin(list); item != nullptr; item = clist_next(item)) {
             const auto* mailbox = static_cast<const mailimap_mailbox_list*>(clist_content(item));
-            names.emplace_back(mailbox->mb_name);
+            names.push_back(FromImapFolderName(mailbox->mb_name));
         }
         mailimap_list_result_free(list);
         std::sort(names.begin(), names.end());
@@ -277,7 +278,7 @@ struct ImapSession::State
     {
         Heard();
         const std::string& name = connection.url.folder;
-        const int code = mailimap_examine(imap, name.c_str());
+        const int code = mailimap_examine(imap, ToImapFolderName(name).c_str());
         if (code == MAILIMAP_ERROR_EXAMINE) {
             const std::string answer = imap->imap_response != nullptr ? imap->imap_response : "";
             const std::vector<std::string> names = FolderNames();

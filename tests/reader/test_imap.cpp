@@ -4,6 +4,7 @@
 #include "application/imapurl.h"
 #include "application/settings.h"
 #include "dovecot.h"
+#include "imapfoldername.h"
 #include "imaplogin.h"
 
 #include <QDateTime>
@@ -131,6 +132,9 @@ private Q_SLOTS:
     void timeOut();
     void netrcPassword();
     void terminalPassword();
+    void folderNames_data();
+    void folderNames();
+    void folderOutsideAscii();
 
 private:
     Outcome Read(const QStringList& arguments, const QString& settings = {},
@@ -273,9 +277,18 @@ void TestImap::urls_data()
     QTest::newRow("control character") << "imaps://h/IN%0ABOX" << false << ""
                                        << ""
                                        << "";
-    QTest::newRow("not ASCII") << "imaps://h/%D0%9F" << false << ""
-                               << ""
-                               << "";
+    QTest::newRow("UTF-8 folder") << "imaps://h/%D0%9F" << true << "imaps://h/%D0%9F"
+                                  << ""
+                                  << "П";
+    QTest::newRow("folder no UTF-8") << "imaps://h/%D0" << false << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("overlong") << "imaps://h/%C0%AF" << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("user outside ASCII") << "imaps://%D0%9F@h/INBOX" << false << ""
+                                        << ""
+                                        << "";
     QTest::newRow("no host") << "imaps:///INBOX" << false << ""
                              << ""
                              << "";
@@ -709,6 +722,54 @@ void TestImap::terminalPassword()
     // The progress line, then a line for each message.
     QVERIFY(rest.contains("tarvelin-read: fetched 1200 of 1200 messages"));
     QCOMPARE(rest.count(";UID="), kMessages);
+}
+
+void TestImap::folderNames_data()
+{
+    QTest::addColumn<QString>("utf8");
+    QTest::addColumn<QString>("imap");
+    QTest::newRow("ASCII") << "INBOX"
+                           << "INBOX";
+    QTest::newRow("ampersand") << "Apps & bans"
+                               << "Apps &- bans";
+    QTest::newRow("Cyrillic") << "Заявки"
+                              << "&BBcEMARPBDIEOgQ4-";
+    QTest::newRow("mixed") << "~peter/mail/台北/日本語"
+                           << "~peter/mail/&U,BTFw-/&ZeVnLIqe-";
+    QTest::newRow("Cyrillic in the middle") << "2026 Заявки old"
+                                            << "2026 &BBcEMARPBDIEOgQ4- old";
+}
+
+void TestImap::folderNames()
+{
+    QFETCH(QString, utf8);
+    QFETCH(QString, imap);
+    QCOMPARE(QString::fromStdString(ToImapFolderName(utf8.toStdString())), imap);
+    QCOMPARE(QString::fromStdString(FromImapFolderName(imap.toStdString())), utf8);
+}
+
+void TestImap::folderOutsideAscii()
+{
+    // Dovecot keeps a Maildir++ folder under its name in modified UTF-7.
+    const QString folder = dovecot_->maildir() + "/.&BBcEMARPBDIEOgQ4-";
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        QVERIFY(QDir().mkpath(folder + "/" + sub));
+    }
+    const QStringList names = QDir(dovecot_->maildir() + "/cur").entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names.mid(0, 3)) {
+        QVERIFY(QFile::copy(dovecot_->maildir() + "/cur/" + name, folder + "/cur/" + name));
+    }
+    dovecot_->HandOver();
+    const QString url = dovecot_->Url("127.0.0.1", "%D0%97%D0%B0%D1%8F%D0%B2%D0%BA%D0%B8");
+    const Outcome outcome = Read({"--check", "--no-cache", "--imap", url});
+    // The copies arrived today, long after their Date: a finding each.
+    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(
+        outcome.out.count(QStringLiteral("/%D0%97%D0%B0%D1%8F%D0%B2%D0%BA%D0%B8;UIDVALIDITY=")), 3);
+    const Outcome missing =
+        Read({"--check", "--no-cache", "--imap", dovecot_->Url("127.0.0.1", "Old")});
+    QCOMPARE(missing.exitCode, 5);
+    QVERIFY2(missing.err.contains("; its folders: INBOX, Заявки\n"), qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(TestImap)
