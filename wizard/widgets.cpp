@@ -69,7 +69,8 @@ bool IsPressKey(const QKeyEvent& key)
     return pressKey && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-class ReturnPressFilter : public QObject
+// Presses a push button on Return and Enter, and notes each key that presses it.
+class PressKeyFilter : public QObject
 {
 public:
     using QObject::QObject;
@@ -489,7 +490,7 @@ NavPair MakeNavPair(QWidget* parent, const NavSpec& layout)
 
 void PressOnReturn(QAbstractButton* button)
 {
-    static auto* filter = new ReturnPressFilter;
+    static auto* filter = new PressKeyFilter;
     button->installEventFilter(filter);
 }
 
