@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UBSan into build-asan/ and runs the tests there
-# under Xvfb (those it skips are named below): the tests labelled webengine with leak checking
-# off, all others with it on. Any sanitizer report fails the run, also one from a program a test
+# Builds everything with AddressSanitizer and UBSan into build-asan/ and runs the tests there side
+# by side (those it skips are named below): the tests labelled webengine with leak checking off,
+# all others with it on. Any sanitizer report fails the run, also one from a program a test
 # starts. Extra arguments go to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -34,17 +34,19 @@ export UBSAN_OPTIONS="$common"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 asan="$common:check_initialization_order=1:detect_stack_use_after_return=1"
 
+source "$root/scripts/test-jobs.sh"
 cd "$build"
-# The Windows program runs under Wine; the packages and the installed program they hold are the
-# tests of what ships, which a sanitized build does not.
-skipped='^(test_wine|packages|test_installed)$'
+# Left out, as they run no code of this build's: the Windows program under Wine and its
+# packages (label wine), the Debian packages and the installed program they hold (what ships,
+# which a sanitized build does not), and the Windows sources' syntax check (a compiler run).
+skipped='^(packages|test_installed|windows_sources_compile)$'
 status=0
 run() {
-    ASAN_OPTIONS="$asan:$1" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -E "$skipped" "${@:2}" || status=1
+    ASAN_OPTIONS="$asan:$1" ctest --output-on-failure -j "$(TestJobs)" -E "$skipped" "${@:2}" ||
+        status=1
 }
 echo "== the tests without the web engine, with leak checking"
-run "detect_leaks=1:fast_unwind_on_malloc=0" -LE '^webengine$' "$@"
+run "detect_leaks=1:fast_unwind_on_malloc=0" -LE '^(webengine|wine)$' "$@"
 # The web engine keeps its allocations until the process ends, and Chromium's code in it frees
 # some objects with a sized delete of another size; neither is ours to mend.
 echo "== the tests that start the web engine"

@@ -20,10 +20,20 @@ scripts/package-windows.sh || {
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-status=0
-(cd "${TARVELIN_BUILD_DIR:-build}" &&
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@") || status=1
+# The Windows tests run beside the Linux ones, whose longest tests mostly wait; their report
+# follows the Linux tests'.
+source scripts/test-jobs.sh
+windows_log="$(mktemp)"
+trap 'rm -f "$windows_log"' EXIT
 if [ "$windows" = yes ]; then
-    scripts/test-windows.sh || status=1
+    scripts/test-windows.sh >"$windows_log" 2>&1 &
+    windows_tests=$!
+fi
+status=0
+(cd "${TARVELIN_BUILD_DIR:-build}" && ctest --output-on-failure -j "$(TestJobs)" "$@") || status=1
+if [ "$windows" = yes ]; then
+    wait "$windows_tests" || status=1
+    echo "== the Windows build's tests under Wine"
+    cat "$windows_log"
 fi
 exit "$status"
