@@ -13,7 +13,9 @@ QWidget* CreateDocumentView(QWidget* parent)
     const auto create = reinterpret_cast<TarvelinCreateDocumentViewFunction>(
         ResolveModuleFunction(kBrowserModule, kCreateDocumentViewSymbol));
     if (create != nullptr) {
-        return create(parent);
+        if (QWidget* view = create(parent)) {
+            return view;
+        }
     }
     auto* missing = new QLabel(
         QStringLiteral("Документы не могут быть показаны: встроенный браузер не установлен."),

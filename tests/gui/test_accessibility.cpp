@@ -267,14 +267,12 @@ private slots:
             fx.reach(page);
             QStringList expected = ahead ? forward : backward;
             if (page == QLatin1String("rules unread")) {
-#if defined(Q_OS_WIN)
-                // The Windows control keeps the keys it is given: it is no stop of Tab.
-                expected.removeAll(QStringLiteral("WebBrowser"));
-#else
-                // The view takes the focus through its page's widget, made once it shows.
+                // The view takes the focus itself on Windows; on Linux through its page's
+                // widget, made once it shows.
                 fx.form->show();
-                QTRY_VERIFY_WITH_TIMEOUT(fx.find("WebBrowser")->focusProxy() != nullptr, 20000);
-#endif
+                const QWidget* view = fx.find("WebBrowser");
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    (view->focusPolicy() & Qt::TabFocus) || view->focusProxy() != nullptr, 20000);
             }
             QStringList visited;
             while (visited.size() < expected.size()) {

@@ -15,7 +15,7 @@ class QWidget;
 #define TARVELIN_BROWSER_API
 #endif
 
-// The embedded browser, a child of `parent`.
+// The embedded browser, a child of `parent`; none where the engine cannot be made on this system.
 extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* parent);
 
 using TarvelinCreateDocumentViewFunction = decltype(&TarvelinCreateDocumentView);

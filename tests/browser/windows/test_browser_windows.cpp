@@ -1,24 +1,36 @@
 // The Windows browser module, loaded as the program loads it, hosting Windows' own web browser
 // control. Wine here has no engine behind the control (mshtml is switched off): the control
-// takes its address and reports it, but renders nothing, so the page itself is not checked.
+// takes its address and reports it, and its windows take the keyboard, but it renders nothing,
+// so the document itself is read only where an engine is present, as on real Windows.
+#include "nativeinput.h"
 #include "wizard/browser/browsermodule.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
+#include <exdisp.h>
 #include <memory>
+#include <mshtmhst.h>
+#include <mshtml.h>
 #include <string>
 #include <windows.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
+using namespace tarvelin;
 
 namespace {
 
 constexpr QSize kViewSize(1001, 604);
+// The controls before and after the view stand below it.
+constexpr QSize kParentSize(1001, 660);
 constexpr wchar_t kEmulationKey[] =
     L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\"
     L"FEATURE_BROWSER_EMULATION";
@@ -80,6 +92,29 @@ void WriteArchive(const QString& path, const QByteArray& title)
                "--part--\r\n");
 }
 
+QString FromBstr(BSTR text)
+{
+    const QString result =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+    SysFreeString(text);
+    return result;
+}
+
+// The text of the document the control shows, empty until it has one.
+QString DocumentText(IWebBrowser2* browser)
+{
+    ComPtr<IDispatch> document;
+    ComPtr<IHTMLDocument2> html;
+    ComPtr<IHTMLElement> body;
+    BSTR text = nullptr;
+    if (FAILED(browser->get_Document(&document)) || document == nullptr ||
+        FAILED(document.As(&html)) || FAILED(html->get_body(&body)) || body == nullptr ||
+        FAILED(body->get_innerText(&text)) || text == nullptr) {
+        return {};
+    }
+    return FromBstr(text).trimmed();
+}
+
 } // namespace
 
 class TestBrowserWindows : public QObject
@@ -110,9 +145,15 @@ private slots:
     void init()
     {
         parent_ = std::make_unique<QWidget>();
-        parent_->resize(kViewSize);
+        parent_->resize(kParentSize);
+        // In the order Tab visits them.
+        before_ = new QPushButton(QStringLiteral("before"), parent_.get());
         view_ = create_(parent_.get());
+        after_ = new QPushButton(QStringLiteral("after"), parent_.get());
+        QVERIFY(view_ != nullptr);
         view_->setGeometry(QRect(QPoint(0, 0), kViewSize));
+        before_->move(0, kViewSize.height() + 10);
+        after_->move(200, kViewSize.height() + 10);
         parent_->show();
         QVERIFY(QTest::qWaitForWindowExposed(parent_.get()));
     }
@@ -158,7 +199,96 @@ private slots:
         }
     }
 
+    void hostAsksForTheScreensDpiAndNoBorder()
+    {
+        DOCHOSTUIINFO info{};
+        info.cbSize = sizeof(info);
+        QCOMPARE(DocumentHost()->GetHostInfo(&info), S_OK);
+        QCOMPARE(info.dwFlags, DWORD(DOCHOSTUIFLAG_DPI_AWARE | DOCHOSTUIFLAG_NO3DBORDER));
+        QCOMPARE(info.dwDoubleClick, DWORD(DOCHOSTUIDBLCLK_DEFAULT));
+        QCOMPARE(info.pchHostCss, nullptr);
+        QCOMPARE(info.pchHostNS, nullptr);
+    }
+
+    void controlsOwnContextMenuIsRefused_data()
+    {
+        QTest::addColumn<DWORD>("menu");
+        QTest::newRow("page") << DWORD(CONTEXT_MENU_DEFAULT);
+        QTest::newRow("picture") << DWORD(CONTEXT_MENU_IMAGE);
+        QTest::newRow("selection") << DWORD(CONTEXT_MENU_TEXTSELECT);
+        QTest::newRow("link") << DWORD(CONTEXT_MENU_ANCHOR);
+        QTest::newRow("control") << DWORD(CONTEXT_MENU_CONTROL);
+    }
+
+    // S_OK tells the control that the host has shown the menu itself: it shows none.
+    void controlsOwnContextMenuIsRefused()
+    {
+        QFETCH(DWORD, menu);
+        POINT point{100, 100};
+        QCOMPARE(DocumentHost()->ShowContextMenu(menu, &point, nullptr, nullptr), S_OK);
+    }
+
+    // A mouse player who clicks into the document leaves it by Tab too, from the document on.
+    void clickIntoTheDocumentThenTabLeavesIt_data()
+    {
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << true;
+        QTest::newRow("Shift+Tab") << false;
+    }
+
+    void clickIntoTheDocumentThenTabLeavesIt()
+    {
+        QFETCH(bool, forward);
+        QVERIFY(FocusOnActiveWindow(forward ? before_ : after_));
+        ClickInto(ControlWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(view_->hasFocus(), kInputPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(WithinWindow(ControlWindow(), GetFocus()), kInputPatienceMs);
+        PressTab(forward);
+        QTRY_VERIFY_WITH_TIMEOUT((forward ? after_ : before_)->hasFocus(), kInputPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(GetFocus(), TopLevelWindow(), kInputPatienceMs);
+    }
+
+    void documentTextReadsBack()
+    {
+        ComPtr<IUnknown> engine;
+        if (FAILED(CoCreateInstance(__uuidof(HTMLDocument), nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_PPV_ARGS(&engine)))) {
+            QSKIP("no HTML engine behind the control here (Wine without Gecko): the control "
+                  "shows no document whose text could be read");
+        }
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString path = root.filePath(QStringLiteral("rules.mht"));
+        const QByteArray text = QStringLiteral("Правила сервера VELMORA").toUtf8();
+        WriteArchive(path, text);
+        view_->setProperty("url", QUrl::fromLocalFile(path));
+        ComPtr<IWebBrowser2> browser;
+        QCOMPARE(Control()->QueryInterface(IID_PPV_ARGS(&browser)), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(DocumentText(browser.Get()), QString::fromUtf8(text), 20000);
+    }
+
 private:
+    IUnknown* Control() const { return view_->property("control").value<IUnknown*>(); }
+
+    // The control's document host, asked through the control's own client site, as the control
+    // asks it.
+    ComPtr<IDocHostUIHandler> DocumentHost() const
+    {
+        ComPtr<IOleObject> control;
+        ComPtr<IOleClientSite> site;
+        ComPtr<IDocHostUIHandler> host;
+        if (Control() != nullptr && SUCCEEDED(Control()->QueryInterface(IID_PPV_ARGS(&control))) &&
+            SUCCEEDED(control->GetClientSite(&site)) && site != nullptr) {
+            site.As(&host);
+        }
+        if (host == nullptr) {
+            qFatal("the control's client site offers no document host");
+        }
+        return host;
+    }
+
+    HWND TopLevelWindow() const { return reinterpret_cast<HWND>(parent_->winId()); }
+
     HWND ControlWindow() const
     {
         return GetWindow(reinterpret_cast<HWND>(view_->winId()), GW_CHILD);
@@ -167,7 +297,9 @@ private:
     QLibrary module_;
     TarvelinCreateDocumentViewFunction create_ = nullptr;
     std::unique_ptr<QWidget> parent_;
+    QPushButton* before_ = nullptr;
     QWidget* view_ = nullptr;
+    QPushButton* after_ = nullptr;
 };
 
 QTEST_MAIN(TestBrowserWindows)

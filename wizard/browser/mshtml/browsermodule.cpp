@@ -3,20 +3,28 @@
 // shipped beside the program.
 #include "wizard/browser/browsermodule.h"
 
+#include "wizard/browser/mshtml/controlsite.h"
+
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWidget>
 #include <exdisp.h>
+#include <memory>
 #include <ole2.h>
 #include <string>
 #include <windows.h>
+#include <wrl/client.h>
 
 namespace tarvelin {
 
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 // The control renders in IE7's old mode unless the program asks for IE11's. It reads the value
 // named after the running program once per process, so it is written before the first control
@@ -46,164 +54,92 @@ void RenderInIe11Mode()
     RegCloseKey(key);
 }
 
-// The least of an OLE container the control needs to stand in place in one window: the client
-// site, the in-place site, and the frame, which has no menus, toolbars or status line to share.
-class ControlSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame
+// OLE held for as long as a control lives. Qt's Windows platform has it up on this thread
+// already; this holds it wherever it has not.
+class OleScope
 {
 public:
-    explicit ControlSite(HWND window) : window_(window) {}
-    ControlSite(const ControlSite&) = delete;
-    ControlSite& operator=(const ControlSite&) = delete;
-
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    OleScope() : started_(SUCCEEDED(OleInitialize(nullptr))) {}
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
+    ~OleScope()
     {
-        if (object == nullptr) {
-            return E_POINTER;
+        if (started_) {
+            OleUninitialize();
         }
-        if (iid == IID_IUnknown || iid == IID_IOleClientSite) {
-            *object = static_cast<IOleClientSite*>(this);
-        } else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite) {
-            *object = static_cast<IOleInPlaceSite*>(this);
-        } else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame) {
-            *object = static_cast<IOleInPlaceFrame*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&references_); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        const ULONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-    // IOleClientSite
-    HRESULT STDMETHODCALLTYPE SaveObject() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetMoniker(DWORD, DWORD, IMoniker** moniker) override
-    {
-        *moniker = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetContainer(IOleContainer** container) override
-    {
-        *container = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE ShowObject() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnShowWindow(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RequestNewObjectLayout() override { return E_NOTIMPL; }
-
-    // IOleWindow, for the in-place site and the frame alike
-    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override
-    {
-        *window = window_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
-
-    // IOleInPlaceSite
-    HRESULT STDMETHODCALLTYPE CanInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnUIActivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetWindowContext(IOleInPlaceFrame** frame,
-                                               IOleInPlaceUIWindow** document, RECT* position,
-                                               RECT* clip, OLEINPLACEFRAMEINFO* frameInfo) override
-    {
-        *frame = this;
-        AddRef();
-        *document = nullptr;
-        GetClientRect(window_, position);
-        *clip = *position;
-        frameInfo->fMDIApp = FALSE;
-        frameInfo->hwndFrame = GetAncestor(window_, GA_ROOT);
-        frameInfo->haccel = nullptr;
-        frameInfo->cAccelEntries = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Scroll(SIZE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnUIDeactivate(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnInPlaceDeactivate() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DiscardUndoState() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeactivateAndUndo() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnPosRectChange(LPCRECT) override { return S_OK; }
-
-    // IOleInPlaceUIWindow and IOleInPlaceFrame
-    HRESULT STDMETHODCALLTYPE GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
-    HRESULT STDMETHODCALLTYPE RequestBorderSpace(LPCBORDERWIDTHS) override
-    {
-        return INPLACE_E_NOTOOLSPACE;
-    }
-    HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override
-    {
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE SetStatusText(LPCOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
 
 private:
-    ~ControlSite() = default;
-
-    HWND window_;
-    LONG references_ = 1;
+    bool started_;
 };
 
-template <typename Interface> void ReleaseInterface(Interface*& pointer)
+bool IsButtonPress(UINT message)
 {
-    if (pointer != nullptr) {
-        pointer->Release();
-        pointer = nullptr;
+    return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
+
+bool IsKeyMessage(UINT message)
+{
+    return message >= WM_KEYFIRST && message <= WM_KEYLAST;
+}
+
+bool KeyHeld(int key)
+{
+    return GetKeyState(key) < 0;
+}
+
+// Tab or Shift+Tab pressed, without the keys that give Tab other meanings.
+bool IsTabPress(const MSG& message)
+{
+    return message.message == WM_KEYDOWN && message.wParam == VK_TAB && !KeyHeld(VK_CONTROL) &&
+           !KeyHeld(VK_MENU);
+}
+
+// The control's innermost window along its first children: the document's own window where
+// there is a document, the control's frame where there is none yet.
+HWND InnermostWindow(HWND window)
+{
+    while (const HWND child = GetWindow(window, GW_CHILD)) {
+        window = child;
     }
+    return window;
 }
 
 } // namespace
 
 // A native child window that the control fills. It takes its address through the `url`
-// property, as the program gives it to every engine.
-class MshtmlDocumentView : public QWidget
+// property, as the program gives it to every engine. It is a stop of Tab like any other
+// control: the keyboard enters the document, the control gets the keys while it is there, and
+// Tab past the document's last stop (Shift+Tab before its first) moves on through the page.
+class MshtmlDocumentView : public QWidget, public QAbstractNativeEventFilter
 {
     Q_OBJECT
     Q_PROPERTY(QUrl url READ url WRITE setUrl)
     // What the control itself says it shows (empty until it has a document).
     Q_PROPERTY(QString locationUrl READ locationUrl)
+    // The control itself, for whoever needs more of it than the address: its document, its
+    // client site.
+    Q_PROPERTY(IUnknown* control READ control)
 
 public:
-    explicit MshtmlDocumentView(QWidget* parent) : QWidget(parent)
+    MshtmlDocumentView(QWidget* parent, std::unique_ptr<OleScope> ole, ComPtr<IOleObject> control)
+        : QWidget(parent), ole_(std::move(ole)), control_(std::move(control))
     {
         setAttribute(Qt::WA_NativeWindow);
-        // Qt's Windows platform has OLE up on this thread already; this holds it for the
-        // control's lifetime wherever it has not.
-        oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
-        RenderInIe11Mode();
-
-        const HWND window = reinterpret_cast<HWND>(winId());
-        site_ = new ControlSite(window);
-        if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
-                                    reinterpret_cast<void**>(&control_)))) {
-            control_ = nullptr;
-            return;
-        }
+        setFocusPolicy(Qt::StrongFocus);
+        const auto window = reinterpret_cast<HWND>(winId());
+        site_ = new ControlSite(window, [this](bool forward) { leaveDocument(forward); });
         control_->SetClientSite(site_);
         RECT area{};
         GetClientRect(window, &area);
         control_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, window, &area);
-        control_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace_));
-        control_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_));
+        control_.As(&inPlace_);
+        control_.As(&browser_);
         if (browser_ != nullptr) {
             // A script error on a page would otherwise stop the player with a dialog.
             browser_->put_Silent(VARIANT_TRUE);
         }
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
     MshtmlDocumentView(const MshtmlDocumentView&) = delete;
@@ -211,23 +147,20 @@ public:
 
     ~MshtmlDocumentView() override
     {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
         if (browser_ != nullptr) {
             browser_->Stop();
         }
-        ReleaseInterface(browser_);
+        browser_.Reset();
         if (inPlace_ != nullptr) {
             inPlace_->InPlaceDeactivate();
         }
-        ReleaseInterface(inPlace_);
-        if (control_ != nullptr) {
-            control_->Close(OLECLOSE_NOSAVE);
-            control_->SetClientSite(nullptr);
-        }
-        ReleaseInterface(control_);
-        ReleaseInterface(site_);
-        if (oleStarted_) {
-            OleUninitialize();
-        }
+        inPlace_.Reset();
+        control_->Close(OLECLOSE_NOSAVE);
+        control_->SetClientSite(nullptr);
+        control_.Reset();
+        site_->detach();
+        site_->Release();
     }
 
     QUrl url() const { return url_; }
@@ -263,6 +196,28 @@ public:
         return text;
     }
 
+    IUnknown* control() const { return control_.Get(); }
+
+    // The keys reach the control's windows through this thread's message loop, past Qt: the
+    // control's active object translates them first (its arrows, Page Down, links), and Tab it
+    // leaves unused moves on through the page. A click into the document brings the keyboard
+    // there in Qt's eyes too, so that Tab goes on from the document and not from where it was.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "windows_generic_MSG") {
+            return false;
+        }
+        MSG* msg = static_cast<MSG*>(message);
+        if (!insideControl(msg->hwnd)) {
+            return false;
+        }
+        if (IsButtonPress(msg->message) && !hasFocus()) {
+            setFocus(Qt::MouseFocusReason);
+            return false;
+        }
+        return IsKeyMessage(msg->message) && translateKey(*msg);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -277,20 +232,101 @@ protected:
         inPlace_->SetObjectRects(&area, &area);
     }
 
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        if (insideControl(GetFocus())) {
+            return;
+        }
+        RECT area{};
+        GetClientRect(nativeWindow(), &area);
+        control_->DoVerb(OLEIVERB_UIACTIVATE, nullptr, site_, 0, nativeWindow(), &area);
+        if (!insideControl(GetFocus())) {
+            SetFocus(InnermostWindow(nativeWindow()));
+        }
+    }
+
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        // Another window took the keyboard: the document keeps its place for the return.
+        if (event->reason() == Qt::ActiveWindowFocusReason ||
+            event->reason() == Qt::PopupFocusReason) {
+            return;
+        }
+        if (inPlace_ != nullptr) {
+            inPlace_->UIDeactivate();
+        }
+        if (insideControl(GetFocus())) {
+            SetFocus(reinterpret_cast<HWND>(window()->internalWinId()));
+        }
+    }
+
 private:
-    bool oleStarted_ = false;
+    // Read only, never made: the filter also sees the messages of windows being torn down, and
+    // asking a widget on its way out for its window would make it a new one.
+    HWND nativeWindow() const { return reinterpret_cast<HWND>(internalWinId()); }
+
+    bool insideControl(HWND window) const
+    {
+        return window != nullptr && nativeWindow() != nullptr && IsChild(nativeWindow(), window);
+    }
+
+    bool translateKey(MSG& message)
+    {
+        IOleInPlaceActiveObject* active = site_->activeObject();
+        if (active != nullptr && active->TranslateAccelerator(&message) == S_OK) {
+            return true;
+        }
+        if (!IsTabPress(message) || !insideControl(GetFocus())) {
+            return false;
+        }
+        leaveDocument(!KeyHeld(VK_SHIFT));
+        return true;
+    }
+
+    // Later, from the event loop: the control may ask from inside its own key handling, which
+    // moving the keyboard away would pull from under it. One Tab leaves once, whether the control
+    // hands it back, leaves it unused, or both.
+    void leaveDocument(bool forward)
+    {
+        if (leaving_) {
+            return;
+        }
+        leaving_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, forward] {
+                leaving_ = false;
+                focusNextPrevChild(forward);
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::unique_ptr<OleScope> ole_;
+    ComPtr<IOleObject> control_;
     ControlSite* site_ = nullptr;
-    IOleObject* control_ = nullptr;
-    IOleInPlaceObject* inPlace_ = nullptr;
-    IWebBrowser2* browser_ = nullptr;
+    ComPtr<IOleInPlaceObject> inPlace_;
+    ComPtr<IWebBrowser2> browser_;
     QUrl url_;
+    bool leaving_ = false;
 };
 
 } // namespace tarvelin
 
+// None where this Windows cannot make the control (left out of the image, or barred by a
+// policy): the program then says in the document's place that documents cannot be shown.
 extern "C" TARVELIN_BROWSER_API QWidget* TarvelinCreateDocumentView(QWidget* parent)
 {
-    return new tarvelin::MshtmlDocumentView(parent);
+    using namespace tarvelin;
+    auto ole = std::make_unique<OleScope>();
+    RenderInIe11Mode();
+    ComPtr<IOleObject> control;
+    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&control)))) {
+        return nullptr;
+    }
+    return new MshtmlDocumentView(parent, std::move(ole), std::move(control));
 }
 
 #include "browsermodule.moc"

@@ -1,0 +1,47 @@
+// Where Windows cannot make its web browser control (an image without it, or a policy that bars
+// it), the rules page says in the document's place that documents cannot be shown, rather than
+// leaving a blank area. CTest runs this with the DLL that serves the control switched off in
+// Wine, so that the program meets the failure for real.
+#include "tests/gui/windowfixture.h"
+#include "wizard/browser/browsermodule.h"
+#include "wizard/modules.h"
+
+#include <QLabel>
+#include <exdisp.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+using namespace tarvelin;
+
+class RulesPageWithoutControlTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        Microsoft::WRL::ComPtr<IUnknown> control;
+        QVERIFY2(FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER,
+                                         IID_PPV_ARGS(&control))),
+                 "the web browser control can be made here: its DLL must be switched off");
+    }
+
+    void pageSaysThatDocumentsCannotBeShown()
+    {
+        WindowFixture fx;
+        // The browser module itself is there: only the control it hosts is missing.
+        QVERIFY(ResolveModuleFunction(kBrowserModule, kCreateDocumentViewSymbol) != nullptr);
+        QVERIFY(fx.form->FormCreate());
+        fx.reach(QStringLiteral("rules unread"));
+        fx.form->show();
+        auto* shown = qobject_cast<QLabel*>(fx.find("WebBrowser"));
+        QVERIFY(shown != nullptr);
+        QCOMPARE(
+            shown->text(),
+            QStringLiteral("Документы не могут быть показаны: встроенный браузер не установлен."));
+        QVERIFY(shown->isVisible());
+    }
+};
+
+QTEST_MAIN(RulesPageWithoutControlTest)
+#include "test_rulespage_without_control.moc"
