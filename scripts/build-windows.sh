@@ -5,7 +5,9 @@
 # (exit 3) with its message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
+source scripts/compiler-cache.sh
 TARVELIN_WINDOWS_SDK_DIR="$(scripts/windows-sdk.sh)"
 export TARVELIN_WINDOWS_SDK_DIR
-cmake --preset windows-mingw
+cmake --preset windows-mingw "${CompilerCache[@]}"
 cmake --build --preset windows-mingw --parallel "$(nproc)"

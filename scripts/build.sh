@@ -3,7 +3,9 @@
 # targets TARVELIN_BUILD_TARGETS names. Warnings are errors when CI is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root="$(pwd)"
 build="${TARVELIN_BUILD_DIR:-build}"
+source scripts/compiler-cache.sh
 
 werror=OFF
 if [ -n "${CI:-}" ]; then
@@ -11,7 +13,7 @@ if [ -n "${CI:-}" ]; then
 fi
 # The prefix is the packages': the program finds its installed parts relative to it.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-    -DTARVELIN_WERROR="$werror"
+    -DTARVELIN_WERROR="$werror" "${CompilerCache[@]}"
 targets=()
 for target in ${TARVELIN_BUILD_TARGETS:-}; do
     targets+=(--target "$target")

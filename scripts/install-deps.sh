@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-webengine-dev libgl1-mesa-dev libxcb1-dev libxcb-xtest0-dev libjpeg-dev
     qt6-translations-l10n
     # libcurl in its GnuTLS build: libetpan-dev (the reader's IMAP) depends on it, and Debian's two

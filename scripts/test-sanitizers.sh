@@ -9,12 +9,13 @@ build="$root/build-asan"
 reports="$build/sanitizer-reports"
 
 "$root/scripts/install-deps.sh"
+source "$root/scripts/compiler-cache.sh"
 werror=OFF
 if [ -n "${CI:-}" ]; then
     werror=ON
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTARVELIN_SANITIZE=ON -DTARVELIN_WERROR="$werror"
+    -DTARVELIN_SANITIZE=ON -DTARVELIN_WERROR="$werror" "${CompilerCache[@]}"
 cmake --build "$build" --parallel "$(nproc)"
 
 # Chromium's sandbox refuses to start as root; the tests run the embedded browser.
