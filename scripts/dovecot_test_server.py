@@ -5,7 +5,8 @@ Everything lives in DIR: a CA and a server certificate made with openssl (the ce
 127.0.0.1 only; a second CA signs nothing), the configuration, a passwd-file user and its Maildir
 filled from MBOX. The server listens on 127.0.0.1 and 127.0.0.2 on two free ports, IMAPS and IMAP
 with STARTTLS, runs as the caller's user and never as the system's service; Dovecot's login
-processes never run as root, so under root they and the mail processes run as nobody. Its
+processes never run as root, so under root they and the mail processes run as nobody; no
+process is put in a chroot, which only root may do. Its
 rawlog (DIR/rawlog) records every command of every session. Each message of MBOX becomes a
 Maildir file named and timed by its "From " line, as a delivery agent writes it: the first
 UNREAD ones in new/, the others in cur/, every other one read (flag S).
@@ -116,7 +117,11 @@ userdb {{
   driver = static
   args = uid={mail.pw_name} gid={mail_group} home={folder}/home/%u
 }}
+service anvil {{
+  chroot =
+}}
 service imap-login {{
+  chroot =
   inet_listener imap {{
     port = {imap}
   }}

@@ -135,6 +135,7 @@ private Q_SLOTS:
     void folderNames_data();
     void folderNames();
     void folderOutsideAscii();
+    void folderLocked();
 
 private:
     Outcome Read(const QStringList& arguments, const QString& settings = {},
@@ -770,6 +771,31 @@ void TestImap::folderOutsideAscii()
         Read({"--check", "--no-cache", "--imap", dovecot_->Url("127.0.0.1", "Old")});
     QCOMPARE(missing.exitCode, 5);
     QVERIFY2(missing.err.contains("; its folders: INBOX, Заявки\n"), qPrintable(missing.err));
+}
+
+void TestImap::folderLocked()
+{
+    // Listed, but the server may not enter it.
+    const QString folder = dovecot_->maildir() + "/.Locked";
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        QVERIFY(QDir().mkpath(folder + "/" + sub));
+    }
+    dovecot_->HandOver();
+    QVERIFY(QFile::setPermissions(folder, {}));
+    const Outcome locked =
+        Read({"--check", "--no-cache", "--imap", dovecot_->Url("127.0.0.1", "Locked")});
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
+    QCOMPARE(locked.exitCode, 5);
+    QCOMPARE(locked.out, QString());
+    const QStringList lines = locked.err.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith("tarvelin-read: the IMAP server " + server +
+                                 " cannot open the folder Locked: Internal error occurred."),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith("tarvelin-read: IMAP-сервер " + server +
+                                 " не может открыть папку Locked: Internal error occurred."),
+             qPrintable(lines[1]));
 }
 
 QTEST_GUILESS_MAIN(TestImap)
