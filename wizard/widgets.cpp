@@ -317,6 +317,18 @@ void NoteKeyboardUse(QWidget* widget)
     }
 }
 
+bool FocusMarksAlwaysShown(const QWidget* widget)
+{
+#if defined(Q_OS_WIN)
+    return widget->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, widget) != 0;
+#else
+    // Other styles underline shortcuts whatever the setting, and draw focus frames by keyboard
+    // use alone.
+    Q_UNUSED(widget);
+    return false;
+#endif
+}
+
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -426,11 +438,12 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
 
 bool ClickableLabel::showsFocusMark() const
 {
-    // The styles' rule for their focus frames: the focus, once the keyboard has been used.
+    // The styles' rule for their focus frames: the focus, once the keyboard has been used or
+    // where the system always shows them.
     QStyleOption option;
     option.initFrom(this);
     return (option.state & QStyle::State_HasFocus) &&
-           (option.state & QStyle::State_KeyboardFocusChange);
+           ((option.state & QStyle::State_KeyboardFocusChange) || FocusMarksAlwaysShown(this));
 }
 
 void ClickableLabel::paintFocusMark(QPainter& painter) const

@@ -324,7 +324,8 @@ private slots:
         }
     }
 
-    // A player who moves on with the mouse, and types into the fields, sees no focus mark.
+    // A player who moves on with the mouse, and types into the fields, sees no focus mark, but
+    // where the system shows focus marks always (Wine's keyboard cues setting, for one).
     void mousePlayerSeesNoFocusMark_data()
     {
         QTest::addColumn<QString>("page");
@@ -355,7 +356,8 @@ private slots:
         fx.reach(page);
         QCOMPARE(FocusName(fx), focused);
         QVERIFY(!fx.form->testAttribute(Qt::WA_KeyboardFocusChange));
-        QVERIFY(!DrawsFocusMark(fx.find(qPrintable(focused))));
+        QWidget* control = fx.find(qPrintable(focused));
+        QCOMPARE(DrawsFocusMark(control), FocusMarksAlwaysShown(control));
     }
 
     // Once a key moves the focus or presses a control, the mark shows where the keyboard stands.
@@ -396,7 +398,7 @@ private slots:
         fx.reach(page);
         QWidget* start = fx.find(qPrintable(control));
         QCOMPARE(FocusName(fx), control);
-        QVERIFY(!DrawsFocusMark(start));
+        QCOMPARE(DrawsFocusMark(start), FocusMarksAlwaysShown(start));
         QTest::keyClick(start, Qt::Key(key),
                         key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(FocusName(fx), marked);
