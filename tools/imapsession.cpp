@@ -16,6 +16,8 @@ namespace tarvelin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How much sooner than the time-out libetpan's wait may end, as the system's timers round it.
+constexpr auto kTimerSlack = std::chrono::milliseconds(200);
 
 std::string Joined(const std::vector<std::string>& names)
 {
@@ -118,6 +120,14 @@ struct ImapSession::State
     FolderState folder;
     Clock::time_point lastHeard = Clock::now();
 
+    // Frees the session also when the constructor of ImapSession throws.
+    ~State()
+    {
+        if (imap != nullptr) {
+            mailimap_free(imap);
+        }
+    }
+
     std::string Server() const
     {
         return connection.url.host + ":" + std::to_string(connection.url.port);
@@ -130,8 +140,7 @@ struct ImapSession::State
         const auto silent = Clock::now() - lastHeard;
         if ((code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_CONNECTION_REFUSED ||
              code == MAILIMAP_ERROR_SSL) &&
-            silent >=
-                std::chrono::seconds(connection.timeoutSeconds) - std::chrono::milliseconds(200)) {
+            silent >= std::chrono::seconds(connection.timeoutSeconds) - kTimerSlack) {
             const std::string seconds = std::to_string(connection.timeoutSeconds);
             throw ImapError(ImapFault::NoAnswer,
                             "the IMAP server " + Server() + " did not answer within " + seconds +
@@ -314,10 +323,7 @@ ImapSession::ImapSession(const ImapConnection& connection) : state_(std::make_un
     state_->Examine();
 }
 
-ImapSession::~ImapSession()
-{
-    mailimap_free(state_->imap);
-}
+ImapSession::~ImapSession() = default;
 
 const FolderState& ImapSession::folder() const
 {
