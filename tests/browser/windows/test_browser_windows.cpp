@@ -162,13 +162,17 @@ private slots:
 
     void asksForTheNewestRendering() { QCOMPARE(EmulationMode(), kIe11Mode); }
 
+    // In the screen's pixels: at 150 % (CTest runs this a second time with QT_SCALE_FACTOR=1.5)
+    // the control fills the view Qt scaled up, not a 96 DPI corner of it.
     void hostsTheControlOverTheWholeView()
     {
+        QCOMPARE(view_->devicePixelRatioF(),
+                 qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
         const HWND control = ControlWindow();
         QVERIFY(control != nullptr);
         QCOMPARE(ClassName(control), QStringLiteral("Shell Embedding"));
         QVERIFY(IsWindowVisible(control));
-        QCOMPARE(ClientSize(control), kViewSize);
+        QCOMPARE(ClientSize(control), OnScreen(kViewSize));
     }
 
     void controlFollowsTheViewsSize()
@@ -176,9 +180,9 @@ private slots:
         const HWND control = ControlWindow();
         QVERIFY(control != nullptr);
         view_->resize(640, 480);
-        QCOMPARE(ClientSize(control), QSize(640, 480));
+        QCOMPARE(ClientSize(control), OnScreen(QSize(640, 480)));
         view_->resize(kViewSize);
-        QCOMPARE(ClientSize(control), kViewSize);
+        QCOMPARE(ClientSize(control), OnScreen(kViewSize));
     }
 
     // The documents stand beside the program, in a folder whose name may hold spaces and
@@ -285,6 +289,12 @@ private:
             qFatal("the control's client site offers no document host");
         }
         return host;
+    }
+
+    QSize OnScreen(QSize size) const
+    {
+        const qreal ratio = view_->devicePixelRatioF();
+        return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
     }
 
     HWND TopLevelWindow() const { return reinterpret_cast<HWND>(parent_->winId()); }
