@@ -302,13 +302,10 @@ private:
         QVERIFY(XDesktop::activate(copy.window));
         QTest::qWait(500);
         WindowWalk walk = walkOf(copy);
-        QVERIFY(walk.click(road::kNext));
-        QVERIFY(walk.fillQuestionnaire(
+        // The finish page writes the file.
+        QVERIFY(walk.reachFinish(
             {QStringLiteral("Sniper"), copy.pid, QStringLiteral("Ivan"), QStringLiteral("Moscow")},
             Entry::Typed));
-        QVERIFY(walk.click(road::kNext));
-        QVERIFY(walk.passTest());
-        QVERIFY(walk.click(road::kNext)); // the finish page writes the file
         const QString file = copy.expectedFolder + u'/' + copy.pid + QStringLiteral(".bf2");
         QVERIFY2(XDesktop::waitFor([&] { return QFile::exists(file); }, 10000),
                  qPrintable(copy.name + QStringLiteral(": no ") + file));

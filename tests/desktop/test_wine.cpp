@@ -1,15 +1,15 @@
 // The players' Windows program as they meet it, under Wine: the portable zip unpacked into a
 // folder with a Cyrillic name and walked through by real input under openbox, from the welcome
-// page to the mail; the window at 144 DPI on a 1920 x 1080 screen; the installer installed,
-// started and uninstalled silently. The packages come from scripts/package-windows.sh; without
-// them the test says it is skipped.
+// page to the mail; the window at 144 DPI on a 1920 x 1080 screen (the installer is
+// test_wineinstall's). The zip comes from scripts/package-windows.sh; without it the test says it
+// is skipped.
 #include "../delivery/smtppeer.h"
 #include "program.h"
 #include "walk.h"
+#include "wineprefix.h"
 #include "xdesktop.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,53 +28,6 @@ QString WindowsPath(const QString& path)
     return QStringLiteral("Z:") + QDir::toNativeSeparators(path).replace(u'/', u'\\');
 }
 
-// A Wine prefix of the test's own, made without a display so that Wine shows no window.
-class WinePrefix
-{
-public:
-    explicit WinePrefix(const QString& path) : path_(path) {}
-    ~WinePrefix()
-    {
-        QString ignored;
-        RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(),
-                 &ignored);
-    }
-    WinePrefix(const WinePrefix&) = delete;
-    WinePrefix& operator=(const WinePrefix&) = delete;
-
-    bool create() { return wine({QStringLiteral("wineboot"), QStringLiteral("-i")}); }
-    // Runs a program of the prefix without a display, and waits until every process of the
-    // prefix has ended (an uninstaller goes on in a copy of itself): a program started while
-    // those still run would join their desktop, which has no display either.
-    bool wine(const QStringList& arguments, QString* output = nullptr)
-    {
-        const bool succeeded = RunToEnd(QStringLiteral(TARVELIN_WINE_SCRIPT),
-                                        QStringList{QStringLiteral("--prefix"), path_} << arguments,
-                                        {QStringLiteral("DISPLAY=")}, output);
-        return RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")},
-                        environment()) &&
-               succeeded;
-    }
-    QString driveC(const QString& path) const { return path_ + QStringLiteral("/drive_c/") + path; }
-    // The program started as the player starts it, with the probe on.
-    std::unique_ptr<Program> start(const QString& executable, const QString& workingDir,
-                                   const QStringList& environment)
-    {
-        return std::make_unique<Program>(
-            ProgramStart{.executable = QStringLiteral(TARVELIN_WINE_SCRIPT),
-                         .arguments = {QStringLiteral("--prefix"), path_, executable},
-                         .workingDir = workingDir,
-                         .environment = environment,
-                         .user = {},
-                         .home = {}});
-    }
-
-private:
-    QStringList environment() const { return {QStringLiteral("WINEPREFIX=") + path_}; }
-
-    QString path_;
-};
-
 // Whether two pictures differ in any pixel.
 bool Differ(const QImage& a, const QImage& b)
 {
@@ -92,11 +45,10 @@ private slots:
     {
         const QString dist = qEnvironmentVariable("TARVELIN_WINDOWS_PACKAGES");
         zip_ = dist + QStringLiteral(".zip");
-        installer_ = dist + QStringLiteral(".exe");
-        if (!QFile::exists(zip_) || !QFile::exists(installer_)) {
-            QSKIP(qPrintable(QStringLiteral("no Windows packages at %1.{zip,exe}: "
-                                            "scripts/package-windows.sh makes them")
-                                 .arg(dist)));
+        if (!QFile::exists(zip_)) {
+            QSKIP(qPrintable(QStringLiteral("no Windows zip at %1: scripts/package-windows.sh "
+                                            "makes it")
+                                 .arg(zip_)));
         }
         QVERIFY2(desktop_.error().isEmpty(), qPrintable(desktop_.error()));
         QVERIFY(scratch_.isValid());
@@ -148,18 +100,10 @@ private slots:
         QVERIFY(
             XDesktop::waitFor([&] { return Differ(desktop_.grab(nextPicture), greyNext); }, 5000));
 
-        // The questionnaire, the name and the city in Cyrillic.
-        QVERIFY(walk.click(road::kNext));
-        QVERIFY(walk.fillQuestionnaire({QStringLiteral("Sniper"), QStringLiteral("43215"),
-                                        QStringLiteral("Иван Петров"), QStringLiteral("Москва")},
-                                       Entry::Pasted));
-        walk.keepScreenshot(QStringLiteral("3-questionnaire"));
-        QVERIFY(walk.click(road::kNext));
-
-        // The test, every answer right.
-        QVERIFY(walk.passTest());
-        walk.keepScreenshot(QStringLiteral("4-test"));
-        QVERIFY(walk.click(road::kNext));
+        // The questionnaire, the name and the city in Cyrillic; the test, every answer right.
+        QVERIFY(walk.reachFinish({QStringLiteral("Sniper"), QStringLiteral("43215"),
+                                  QStringLiteral("Иван Петров"), QStringLiteral("Москва")},
+                                 Entry::Pasted));
 
         // The finish page writes the file beside the program; the reader gets back what was
         // typed and scored.
@@ -252,50 +196,6 @@ private slots:
         screen.waitForFinished(5000);
     }
 
-    void installerInstallsStartsAndUninstalls()
-    {
-        WinePrefix prefix(scratch_.filePath(QStringLiteral("installer-prefix")));
-        QVERIFY(prefix.create());
-        QVERIFY(prefix.wine({installer_, QStringLiteral("/S")}));
-
-        const QString installed = prefix.driveC(QStringLiteral("Program Files/Tarvelin"));
-        const QString menuEntry = prefix.driveC(
-            QStringLiteral("ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvelin/"
-                           "Tarvelin.lnk"));
-        QVERIFY2(QFile::exists(installed + QStringLiteral("/tarvelin.exe")), qPrintable(installed));
-        QVERIFY2(QFile::exists(menuEntry), qPrintable(menuEntry));
-        QVERIFY(uninstallerRegistered(prefix));
-        // The installed folder holds what the zip holds: the one portable folder.
-        const QString zipContents = unpacked(QStringLiteral("zip-contents"));
-        QVERIFY(!zipContents.isEmpty());
-        QCOMPARE(filesBelow(installed).filter(QRegularExpression(QStringLiteral("^(?!Uninstall)"))),
-                 filesBelow(zipContents));
-
-        std::unique_ptr<Program> program =
-            prefix.start(installed + QStringLiteral("/tarvelin.exe"), scratch_.path(), {});
-        QVERIFY2(program->waitForReport("welcome-painted", 60000), qPrintable(program->output()));
-        const std::uint32_t window = desktop_.findWindow(program->pid(), kTitle, 20000);
-        QVERIFY(window != 0);
-        QVERIFY(XDesktop::activate(window));
-        QVERIFY(XDesktop::pressKey("alt+F4"));
-        QVERIFY(program->waitForEnd(15000));
-
-        // The player's own folder stays when the program goes.
-        const QString playerFile =
-            prefix.driveC(QStringLiteral("users/%1/AppData/Local/Tarvelin/43215.bf2")
-                              .arg(qEnvironmentVariable("USER", QStringLiteral("root"))));
-        QVERIFY(QDir().mkpath(QFileInfo(playerFile).path()));
-        QFile player(playerFile);
-        QVERIFY(player.open(QIODevice::WriteOnly));
-        player.close();
-        QVERIFY(prefix.wine(
-            {QStringLiteral("C:\\Program Files\\Tarvelin\\Uninstall.exe"), QStringLiteral("/S")}));
-        QVERIFY2(!QFileInfo::exists(installed), qPrintable(filesBelow(installed).join(u' ')));
-        QVERIFY(!QFile::exists(menuEntry));
-        QVERIFY(!uninstallerRegistered(prefix));
-        QVERIFY(QFile::exists(playerFile));
-    }
-
 private:
     // Writes the test's settings, the local mail server and a key of its own, into `folder`;
     // the file's path, empty when it could not be written.
@@ -327,32 +227,10 @@ private:
         return folder + u'/' + QFileInfo(zip_).completeBaseName();
     }
 
-    static QStringList filesBelow(const QString& folder)
-    {
-        QStringList files;
-        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            files << QDir(folder).relativeFilePath(it.next());
-        }
-        files.sort();
-        return files;
-    }
-
-    static bool uninstallerRegistered(WinePrefix& prefix)
-    {
-        QString answer;
-        return prefix.wine(
-            {QStringLiteral("reg"), QStringLiteral("query"),
-             QStringLiteral(
-                 "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvelin")},
-            &answer);
-    }
-
     XDesktop desktop_;
     QTemporaryDir scratch_;
     SmtpPeer peer_{QStringList{}};
     QString zip_;
-    QString installer_;
 };
 
 QTEST_GUILESS_MAIN(WineTest)

@@ -107,6 +107,19 @@ bool WindowWalk::passTest()
     return true;
 }
 
+bool WindowWalk::reachFinish(const Player& player, Entry names)
+{
+    if (!click(road::kNext) || !fillQuestionnaire(player, names)) {
+        return false;
+    }
+    keepScreenshot(QStringLiteral("3-questionnaire"));
+    if (!click(road::kNext) || !passTest()) {
+        return false;
+    }
+    keepScreenshot(QStringLiteral("4-test"));
+    return click(road::kNext);
+}
+
 void WindowWalk::keepScreenshot(const QString& name)
 {
     const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");

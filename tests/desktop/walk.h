@@ -57,6 +57,9 @@ public:
     [[nodiscard]] bool fillQuestionnaire(const Player& player, Entry names);
     // "Начать тест!" and every answer right.
     [[nodiscard]] bool passTest();
+    // From the rules page, its reading time over, to the finish page: the questionnaire filled,
+    // the test passed, with a screenshot of each.
+    [[nodiscard]] bool reachFinish(const Player& player, Entry names);
     // A screenshot of the window for a person to look at, when TARVELIN_SCREENSHOT_DIR names a
     // folder.
     void keepScreenshot(const QString& name);

@@ -1,0 +1,91 @@
+#include "wineprefix.h"
+
+#include "walk.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace tarvelin {
+
+WinePrefix::WinePrefix(QString path) : path_(std::move(path)) {}
+
+WinePrefix::~WinePrefix()
+{
+    QString ignored;
+    RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(), &ignored);
+}
+
+bool WinePrefix::create()
+{
+    return wine({QStringLiteral("wineboot"), QStringLiteral("-i")});
+}
+
+bool WinePrefix::wine(const QStringList& arguments, QString* output)
+{
+    const bool succeeded = RunToEnd(QStringLiteral(TARVELIN_WINE_SCRIPT),
+                                    QStringList{QStringLiteral("--prefix"), path_} << arguments,
+                                    {QStringLiteral("DISPLAY=")}, output);
+    return RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment()) &&
+           succeeded;
+}
+
+int WinePrefix::status(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("DISPLAY"), QString());
+    process.setProcessEnvironment(variables);
+    process.start(QStringLiteral(TARVELIN_WINE_SCRIPT),
+                  QStringList{QStringLiteral("--prefix"), path_} << arguments);
+    const bool ended =
+        process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit &&
+        RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment());
+    return ended ? process.exitCode() : -1;
+}
+
+std::unique_ptr<Program> WinePrefix::start(const QString& executable, const QString& workingDir,
+                                           const QStringList& environment)
+{
+    return std::make_unique<Program>(
+        ProgramStart{.executable = QStringLiteral(TARVELIN_WINE_SCRIPT),
+                     .arguments = {QStringLiteral("--prefix"), path_, executable},
+                     .workingDir = workingDir,
+                     .environment = environment,
+                     .user = {},
+                     .home = {}});
+}
+
+QString WinePrefix::driveC(const QString& path) const
+{
+    return path_ + QStringLiteral("/drive_c/") + path;
+}
+
+QString WinePrefix::profile(const QString& path) const
+{
+    // Wine names the profile folder after the Unix user.
+    return driveC(QStringLiteral("users/%1/%2")
+                      .arg(qEnvironmentVariable("USER", QStringLiteral("root")), path));
+}
+
+QString WinePrefix::registryValue(const QString& key, const QString& name, int view)
+{
+    QString answer;
+    if (!wine({QStringLiteral("reg"), QStringLiteral("query"), key, QStringLiteral("/v"), name,
+               QStringLiteral("/reg:%1").arg(view)},
+              &answer)) {
+        return {};
+    }
+    // "    <name>    REG_SZ    <value>"
+    const QRegularExpression line(
+        QStringLiteral("^\\s+%1\\s+REG_\\w+\\s+(.*)$").arg(QRegularExpression::escape(name)),
+        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = line.match(answer);
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+QStringList WinePrefix::environment() const
+{
+    return {QStringLiteral("WINEPREFIX=") + path_};
+}
+
+} // namespace tarvelin
