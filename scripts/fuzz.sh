@@ -3,6 +3,7 @@
 # SECONDS (60 by default), starting from the seeds in fuzz/seeds/. Fails on any crash, timeout or
 # sanitizer report; the input that caused it is left in build-fuzz/artifacts/. The corpus a run
 # grows is kept in build-fuzz/corpus/ for the next run. For a long run by hand, e.g.: scripts/fuzz.sh 3600 reader
+# TARVELIN_BUILD_ONLY=1 stops after the build.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: reader settings)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,6 +25,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DTARVELIN_FUZZ=ON -DTARVELIN_WERROR="$werror" "${CompilerCache[@]}"
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
+if [ -n "${TARVELIN_BUILD_ONLY:-}" ]; then
+    exit 0
+fi
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 # The targets fuzz side by side, each on a core of its own; their reports follow one another.

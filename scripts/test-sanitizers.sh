@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UBSan into build-asan/ and runs the tests there side
 # by side (those it skips are named below): the tests labelled webengine with leak checking off,
 # all others with it on. Any sanitizer report fails the run, also one from a program a test
-# starts. Extra arguments go to both CTest runs. Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
+# starts. Extra arguments go to both CTest runs; TARVELIN_BUILD_ONLY=1 stops after the build.
+# Usage: scripts/test-sanitizers.sh [CTEST_ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-asan"
@@ -17,6 +18,9 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVELIN_SANITIZE=ON -DTARVELIN_WERROR="$werror" "${CompilerCache[@]}"
 cmake --build "$build" --parallel "$(nproc)"
+if [ -n "${TARVELIN_BUILD_ONLY:-}" ]; then
+    exit 0
+fi
 
 # Chromium's sandbox refuses to start as root; the tests run the embedded browser.
 if [ "$(id -u)" -eq 0 ]; then
