@@ -160,8 +160,9 @@ def listen(pid, event_types):
 
     for event_type in [t for t in event_types if t != FOCUS_EVENT] + [FOCUS_EVENT]:
         pyatspi.Registry.registerEventListener(heard, event_type)
-    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
-                      lambda fd, _condition: stop() if not sys.stdin.readline() else True)
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.PRIORITY_DEFAULT,
+                      GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR,
+                      lambda _fd, _condition: stop() if not sys.stdin.readline() else True)
     GLib.timeout_add_seconds(LISTEN_SECONDS, stop)
     emit({"ready": True})
     pyatspi.Registry.start()
