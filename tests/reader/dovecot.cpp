@@ -59,9 +59,12 @@ Dovecot::~Dovecot()
         return;
     }
     const pid_t master = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
+    pidFile.close();
+    // Dovecot removes its pid file as it ends; the process itself may stay a zombie where
+    // nothing reaps what daemons leave.
     if (master > 0 && kill(master, SIGTERM) == 0) {
         const QDeadlineTimer deadline(10000);
-        while (kill(master, 0) == 0 && !deadline.hasExpired()) {
+        while (pidFile.exists() && !deadline.hasExpired()) {
             QThread::msleep(20);
         }
     }
