@@ -1,6 +1,6 @@
 # The Windows packages: the portable folder with everything the programs load beside them, as
-# an installer that puts it under Program Files with a Start-menu entry and an uninstaller, and
-# as a zip that carries it as it is (scripts/package-windows.sh; the MSVC presets alike). The
+# an installer that puts it into the player's own programs folder or under Program Files with a
+# Start-menu entry and an uninstaller, and as a zip that carries it as it is (scripts/package-windows.sh; the MSVC presets alike). The
 # build's own install rules bring the programs, their modules, the documents and the settings;
 # this file adds what they load, as the binaries themselves name it.
 
@@ -103,7 +103,4 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME tarvelin.exe)
 set(CPACK_NSIS_URL_INFO_ABOUT https://velmora.example/)
 set(CPACK_NSIS_CONTACT registration@velmora.example)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
-# The wizard asks for the player's agreement itself, so the installer shows no licence. Nor does
-# it offer to start the wizard: for all users it would run with the installer's administrator
-# rights.
 include(CPack)
