@@ -312,7 +312,7 @@ public:
         const std::string key(TrimBlanks(std::string_view(line).substr(0, equals)));
         const std::string name = "[" + section_ + "] " + key;
         if (equals == std::string::npos) {
-            Wrong(Kind::MissingEquals, name);
+            Wrong(Kind::MissingEquals, LineWithoutEquals(key));
         }
         const std::string id = AsciiLower(section_) + "/" + AsciiLower(key);
         const auto known = KnownSettings().find(id);
@@ -334,6 +334,14 @@ public:
     }
 
 private:
+    // A line without "=" is shown whole, unless it starts with a secret's name: "Password: x"
+    // then shows only the name, as what follows it may be the password.
+    std::string LineWithoutEquals(const std::string& line) const
+    {
+        const std::string first = line.substr(0, line.find_first_of(" \t:"));
+        return "[" + section_ + "] " + (IsSecretSetting(first) ? first : line);
+    }
+
     void OpenSection(const std::string& line)
     {
         if (line.size() < 2 || line.back() != ']') {

@@ -85,7 +85,7 @@ private slots:
             << "[ApplicationFile] Key";
         QTest::newRow("key line without equals sign")
             << QByteArray("[ApplicationFile]\n; the key\nKey 1 2 3 4 5 6 7 8\n") << 3
-            << "[ApplicationFile] Key 1 2 3 4 5 6 7 8";
+            << "[ApplicationFile] Key has no";
         QTest::newRow("unknown tls mode")
             << QByteArray("[Mail]\nStartTls=maybe\n") << 2 << "[Mail] StartTls";
         QTest::newRow("address with a header break")
@@ -219,6 +219,17 @@ private slots:
             << "F: Line 2: The setting [Mail] Port 25 has no \"=\": expected name=value."
             << "Файл настроек F, строка 2: в строке нет знака «=», ожидается имя=значение "
                "(настройка [Mail] Port 25).";
+        // What follows a secret's name may be its value.
+        QTest::newRow("password without equals sign")
+            << QByteArray("[Mail]\nPassword: s3cret\n")
+            << "F: Line 2: The setting [Mail] Password has no \"=\": expected name=value."
+            << "Файл настроек F, строка 2: в строке нет знака «=», ожидается имя=значение "
+               "(настройка [Mail] Password).";
+        QTest::newRow("key without equals sign")
+            << QByteArray("[ApplicationFile]\nkey 1 2 3 4 5 6 7 8\n")
+            << "F: Line 2: The setting [ApplicationFile] key has no \"=\": expected name=value."
+            << "Файл настроек F, строка 2: в строке нет знака «=», ожидается имя=значение "
+               "(настройка [ApplicationFile] key).";
         QTest::newRow("section twice")
             << QByteArray("[Mail]\n[Mail]\n") << "F: Line 2: The section [Mail] is given twice."
             << "Файл настроек F, строка 2: раздел [Mail] задан дважды.";
