@@ -17,6 +17,11 @@ WinePrefix::~WinePrefix()
 
 bool WinePrefix::create()
 {
+    // A copy of the prefix the run booted, where there is one, as booting takes long.
+    const QString booted = qEnvironmentVariable("TARVELIN_WINE_BOOTED");
+    if (!booted.isEmpty()) {
+        return RunToEnd(QStringLiteral("cp"), {QStringLiteral("-a"), booted, path_});
+    }
     return wine({QStringLiteral("wineboot"), QStringLiteral("-i")});
 }
 

@@ -19,6 +19,8 @@ public:
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
 
+    // Makes the prefix: a copy of the one the test run booted (TARVELIN_WINE_BOOTED), else booted
+    // here.
     bool create();
     // Runs a program of the prefix without a display, and waits until every process of the
     // prefix has ended (an uninstaller goes on in a copy of itself): a program started while
