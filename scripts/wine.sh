@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, quietly: Wine asks for no Mono or Gecko download and prints
 # none of its own debugging. The Windows build's tests run through it (CTest's emulator).
-#   wine.sh [--prefix DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]
-# --prefix is the Wine prefix (made on first use; default: WINEPREFIX, else ~/.wine), and each
-# --dll-dir a folder searched for DLLs and Qt's plugins after the program's own folder.
+#   wine.sh [--prefix DIR | --copy-of DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]
+# --prefix is the Wine prefix (made on first use; default: WINEPREFIX, else ~/.wine); --copy-of
+# runs the program in a fresh copy of a booted prefix (scripts/wine-prefix.sh makes one), removed
+# once the program and every other process of the copy have ended. Each --dll-dir is a folder
+# searched for DLLs and Qt's plugins after the program's own folder.
 set -euo pipefail
 
+usage="usage: wine.sh [--prefix DIR | --copy-of DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]"
 dll_dirs=()
+booted=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --prefix) export WINEPREFIX="$2"; shift 2 ;;
+    --copy-of) booted="$2"; shift 2 ;;
     --dll-dir) dll_dirs+=("$2"); shift 2 ;;
     *) break ;;
     esac
 done
 if [ $# -eq 0 ]; then
-    echo "usage: wine.sh [--prefix DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]" >&2
+    echo "$usage" >&2
     exit 2
 fi
 
@@ -35,4 +40,20 @@ fi
 if [ -n "$plugins" ]; then
     export QT_PLUGIN_PATH="$plugins"
 fi
-exec "$(command -v wine64 || echo /usr/lib/wine/wine64)" "$@"
+wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+if [ -z "$booted" ]; then
+    exec "$wine" "$@"
+fi
+
+# A prefix of its own has a wineserver and a desktop of its own, on the display the program was
+# given: programs side by side on displays of their own never share them.
+WINEPREFIX="$(mktemp -d)"
+export WINEPREFIX
+wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+cp -a "$booted/." "$WINEPREFIX"
+status=0
+"$wine" "$@" || status=$?
+# What the program left running (a service, an uninstaller's copy) gets a minute to end.
+timeout 60 "$wineserver" -w || true
+exit "$status"
