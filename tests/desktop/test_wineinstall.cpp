@@ -313,20 +313,25 @@ private:
     // Where the label "Install just for me" stands on the installer's page.
     static constexpr QPoint kJustForMe{90, 179};
 
-    // Return on the installer's page, and its next page drawn: the picture changes, then holds
-    // still for half a second.
+    // The band at the top of the installer's window that names the page; no caret blinks there,
+    // as one does in the folder page's field below it.
+    static constexpr int kTitleBandHeight = 56;
+
+    // Return on the installer's page, and its next page drawn: the page's title band changes,
+    // then holds still for half a second.
     bool nextPage(const QRect& area)
     {
-        QImage last = desktop_.grab(area);
+        const QRect band(area.topLeft(), QSize(area.width(), kTitleBandHeight));
+        QImage last = desktop_.grab(band);
         if (!XDesktop::pressKey("Return") ||
-            !XDesktop::waitFor([&] { return desktop_.grab(area) != last; }, 30000)) {
+            !XDesktop::waitFor([&] { return desktop_.grab(band) != last; }, 30000)) {
             return false;
         }
         QElapsedTimer still;
         still.start();
         return XDesktop::waitFor(
             [&] {
-                const QImage now = desktop_.grab(area);
+                const QImage now = desktop_.grab(band);
                 if (now != last) {
                     last = now;
                     still.restart();
