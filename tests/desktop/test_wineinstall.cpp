@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -322,23 +321,9 @@ private:
     bool nextPage(const QRect& area)
     {
         const QRect band(area.topLeft(), QSize(area.width(), kTitleBandHeight));
-        QImage last = desktop_.grab(band);
-        if (!XDesktop::pressKey("Return") ||
-            !XDesktop::waitFor([&] { return desktop_.grab(band) != last; }, 30000)) {
-            return false;
-        }
-        QElapsedTimer still;
-        still.start();
-        return XDesktop::waitFor(
-            [&] {
-                const QImage now = desktop_.grab(band);
-                if (now != last) {
-                    last = now;
-                    still.restart();
-                }
-                return still.elapsed() >= 500;
-            },
-            30000);
+        const QImage before = desktop_.grab(band);
+        return XDesktop::pressKey("Return") &&
+               desktop_.waitForChangeDrawn(band, before, 30000, 500);
     }
 
     XDesktop desktop_;

@@ -18,6 +18,12 @@ constexpr QPoint kPid(330, 186);
 constexpr QPoint kName(748, 130);
 constexpr QPoint kCity(748, 210);
 constexpr QPoint kBirthYear(590, 170);
+// The page itself, above the bottom row and its clocks: what turning a page or a question of the
+// test changes.
+constexpr QRect kPageArea(36, 50, 940, 620);
+// Wine on a busy machine can take seconds to act on a click and draw its result.
+constexpr int kStepTimeoutMs = 30000;
+constexpr int kDrawnStillMs = 300;
 
 } // namespace
 
@@ -59,6 +65,21 @@ bool WindowWalk::click(QPoint point)
     return true;
 }
 
+bool WindowWalk::turn(QPoint point)
+{
+    const QRect page = kPageArea.translated(origin_);
+    const QImage before = desktop_.grab(page);
+    if (!XDesktop::click(origin_ + point)) {
+        return false;
+    }
+    if (!desktop_.waitForChangeDrawn(page, before, kStepTimeoutMs, kDrawnStillMs)) {
+        qWarning("WindowWalk: the click at (%d, %d) did not turn the page", point.x(), point.y());
+        keepScreenshot(QStringLiteral("not-turned"));
+        return false;
+    }
+    return true;
+}
+
 bool WindowWalk::type(QPoint field, const QString& text)
 {
     return click(field) && XDesktop::type(text);
@@ -96,11 +117,11 @@ bool WindowWalk::fillQuestionnaire(const Player& player, Entry names)
 
 bool WindowWalk::passTest()
 {
-    if (!click(road::kBeginTest)) {
+    if (!turn(road::kBeginTest)) {
         return false;
     }
     for (const QChar answer : kAnswerKey) {
-        if (!click(kAnswers[answer.unicode() - u'A'])) {
+        if (!turn(kAnswers[answer.unicode() - u'A'])) {
             return false;
         }
     }
@@ -109,15 +130,15 @@ bool WindowWalk::passTest()
 
 bool WindowWalk::reachFinish(const Player& player, Entry names)
 {
-    if (!click(road::kNext) || !fillQuestionnaire(player, names)) {
+    if (!turn(road::kNext) || !fillQuestionnaire(player, names)) {
         return false;
     }
     keepScreenshot(QStringLiteral("3-questionnaire"));
-    if (!click(road::kNext) || !passTest()) {
+    if (!turn(road::kNext) || !passTest()) {
         return false;
     }
     keepScreenshot(QStringLiteral("4-test"));
-    return click(road::kNext);
+    return turn(road::kNext);
 }
 
 void WindowWalk::keepScreenshot(const QString& name)

@@ -51,6 +51,9 @@ public:
     WindowWalk(XDesktop& desktop, QPoint origin, QString shotPrefix);
 
     [[nodiscard]] bool click(QPoint point);
+    // A click that turns the page or the test's question, and what it turned to drawn; a click
+    // that turns nothing is reported, with a screenshot.
+    [[nodiscard]] bool turn(QPoint point);
     [[nodiscard]] bool type(QPoint field, const QString& text);
     [[nodiscard]] bool paste(QPoint field, const QString& text);
     // The questionnaire's required fields and a birth date twenty years back.

@@ -355,6 +355,25 @@ bool XDesktop::waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool XDesktop::waitForChangeDrawn(const QRect& area, QImage before, int timeoutMs, int stillMs)
+{
+    if (!waitFor([&] { return grab(area) != before; }, timeoutMs)) {
+        return false;
+    }
+    QElapsedTimer still;
+    still.start();
+    return waitFor(
+        [&] {
+            QImage now = grab(area);
+            if (now != before) {
+                before = std::move(now);
+                still.restart();
+            }
+            return still.elapsed() >= stillMs;
+        },
+        timeoutMs);
+}
+
 bool XDesktop::click(QPoint screenPoint)
 {
     return RunTool({QStringLiteral("mousemove"), QString::number(screenPoint.x()),

@@ -77,6 +77,9 @@ public:
 
     // Waits until `condition` holds, checking every 20 ms.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+    // Waits until `area` shows other than `before`, and then until it has held still for
+    // `stillMs`: what an input did is drawn whole. Each wait may take `timeoutMs`.
+    bool waitForChangeDrawn(const QRect& area, QImage before, int timeoutMs, int stillMs);
 
     // Real input: a left click at a point of the screen, activation through the window manager.
     static bool click(QPoint screenPoint);
