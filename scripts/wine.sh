@@ -50,7 +50,11 @@ fi
 WINEPREFIX="$(mktemp -d)"
 export WINEPREFIX
 wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+# Wine knows a prefix's server by the folder's inode, which the next new folder is likely to get
+# once this one is removed: the server must have ended first, or a program of that folder would
+# join this server and be killed with it.
+trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true
+      rm -rf "$WINEPREFIX"' EXIT
 cp -a "$booted/." "$WINEPREFIX"
 status=0
 "$wine" "$@" || status=$?

@@ -11,8 +11,11 @@ WinePrefix::WinePrefix(QString path) : path_(std::move(path)) {}
 
 WinePrefix::~WinePrefix()
 {
+    // The server has ended before the folder goes: a new folder that gets this one's inode would
+    // otherwise be served, and killed, by it.
     QString ignored;
     RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-k")}, environment(), &ignored);
+    RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment(), &ignored);
 }
 
 bool WinePrefix::create()
