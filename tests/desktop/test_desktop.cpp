@@ -17,6 +17,9 @@ namespace {
 constexpr int kWidth = 1010;
 constexpr int kHeight = 743;
 const QString kTitle = QStringLiteral("Tarvelin");
+// How long a fade's steps are watched for. A fade takes 0.7 s, but its 15 ms steps come later
+// under the sanitizers on a machine busy with other tests (one took over 5 s to reach half way).
+constexpr int kFadeWatchMs = 30000;
 
 // A window's opacity as the 8-bit level the program set (the X property scales it to 32 bits).
 int OpacityLevel(std::uint32_t value)
@@ -154,7 +157,7 @@ private slots:
         desktop_->watchNewWindows("_NET_WM_WINDOW_OPACITY");
         Program program;
         auto changes = desktop_->collectChanges(
-            10000, [](const auto& received) { return Reached(received, 245); });
+            kFadeWatchMs, [](const auto& received) { return Reached(received, 245); });
         const std::uint32_t window = desktop_->findWindow(program.pid(), kTitle, 5000);
         std::erase_if(changes, [&](const auto& change) {
             // The window is created invisible; every step after that arrives as it is made.
@@ -176,7 +179,7 @@ private slots:
         desktop_->watchWindow(window);
         QVERIFY(XDesktop::click(onWindow(window, QPoint(20 + 50, 692 + 21)))); // Exit1
         const auto changes = desktop_->collectChanges(
-            5000, [](const auto& received) { return Reached(received, 5); });
+            kFadeWatchMs, [](const auto& received) { return Reached(received, 5); });
         const std::vector<int> levels = Levels(changes, window);
         QVERIFY2(AreSteps(levels, 240, 5, -5), Text(levels));
         QVERIFY(program.waitForEnd(5000));
