@@ -47,15 +47,16 @@ cd "$build"
 skipped='^(packages|test_installed|windows_sources_compile)$'
 status=0
 run() {
-    ASAN_OPTIONS="$asan:$1" ctest --output-on-failure -j "$(TestJobs)" -E "$skipped" "${@:2}" ||
-        status=1
+    ASAN_OPTIONS="$asan:$1" ctest --output-on-failure -j "$2" -E "$skipped" "${@:3}" || status=1
 }
 echo "== the tests without the web engine, with leak checking"
-run "detect_leaks=1:fast_unwind_on_malloc=0" -LE '^(webengine|wine)$' "$@"
+run "detect_leaks=1:fast_unwind_on_malloc=0" "$(TestJobs)" -LE '^(webengine|wine)$' "$@"
 # The web engine keeps its allocations until the process ends, and Chromium's code in it frees
-# some objects with a sized delete of another size; neither is ours to mend.
+# some objects with a sized delete of another size; neither is ours to mend. These tests run one
+# per core: sanitized, each with Chromium's processes, five at once starved the window's own
+# timers, and a fade's 15 ms steps came a second apart.
 echo "== the tests that start the web engine"
-run "detect_leaks=0:new_delete_type_mismatch=0" -L '^webengine$' "$@"
+run "detect_leaks=0:new_delete_type_mismatch=0" "$(nproc)" -L '^webengine$' "$@"
 
 if compgen -G "$reports/report.*" >/dev/null; then
     echo "sanitizer reports:" >&2
