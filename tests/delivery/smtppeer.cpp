@@ -1,5 +1,7 @@
 #include "smtppeer.h"
 
+#include "tests/sourcepath.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,12 @@ namespace {
 
 // Debian's interpreter: the first python3 on PATH may lack Debian's aiosmtpd.
 const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kScript = QStringLiteral(TARVELIN_SMTP_TEST_SERVER);
 constexpr int kProcessWaitMs = 15000;
+
+QString Script()
+{
+    return SourcePath(QStringLiteral("scripts/smtp_test_server.py"));
+}
 
 QJsonObject ParseObject(const QByteArray& json)
 {
@@ -23,7 +29,7 @@ QJsonObject ParseObject(const QByteArray& json)
 
 SmtpPeer::SmtpPeer(const QStringList& arguments)
 {
-    process_.start(kPython, QStringList{kScript, QStringLiteral("serve"),
+    process_.start(kPython, QStringList{Script(), QStringLiteral("serve"),
                                         QStringLiteral("--directory"), directory_.path()} +
                                 arguments);
     if (!process_.waitForStarted(kProcessWaitMs)) {
@@ -76,7 +82,7 @@ QJsonObject SmtpPeer::Envelope(const QString& messagePath)
 QJsonObject SmtpPeer::Summarize(const QString& messagePath)
 {
     QProcess summary;
-    summary.start(kPython, {kScript, QStringLiteral("summarize"), messagePath});
+    summary.start(kPython, {Script(), QStringLiteral("summarize"), messagePath});
     if (!summary.waitForFinished(kProcessWaitMs)) {
         return {};
     }

@@ -1,5 +1,7 @@
 #include "accessibletree.h"
 
+#include "tests/sourcepath.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -16,7 +18,10 @@ namespace {
 
 // Debian's interpreter: the first python3 on PATH may lack Debian's pyatspi.
 const QString kPython = QStringLiteral("/usr/bin/python3");
-const QString kScript = QStringLiteral(TARVELIN_ATSPI_TREE_SCRIPT);
+QString Script()
+{
+    return SourcePath(QStringLiteral("tests/desktop/atspitree.py"));
+}
 const QString kDocument = QStringLiteral("document web");
 
 struct Run
@@ -115,13 +120,13 @@ QString AccessibleTree::missing()
 
 QString AccessibleTree::startBus()
 {
-    return RunPython({kScript, QStringLiteral("--bus")}, 20000).error;
+    return RunPython({Script(), QStringLiteral("--bus")}, 20000).error;
 }
 
 AccessibleTree AccessibleTree::read(qint64 pid, int timeoutMs)
 {
     AccessibleTree tree;
-    const Run run = RunPython({kScript, QString::number(pid)}, timeoutMs);
+    const Run run = RunPython({Script(), QString::number(pid)}, timeoutMs);
     if (!run.error.isEmpty()) {
         tree.error_ = run.error;
         return tree;
@@ -292,7 +297,7 @@ QString AccessibleEvents::listen(qint64 pid, const QStringList& types,
 {
     QObject::connect(&reader_, &QProcess::readyReadStandardOutput, &reader_, [this] { read(); });
     reader_.start(kPython,
-                  QStringList{kScript, QStringLiteral("--events"), QString::number(pid)} + types);
+                  QStringList{Script(), QStringLiteral("--events"), QString::number(pid)} + types);
     if (!waitFor([this](const QList<HeardEvent>&) { return ready_; }, 30000)) {
         return QStringLiteral("the listener did not register: %1")
             .arg(QString::fromUtf8(reader_.readAllStandardError()).trimmed());

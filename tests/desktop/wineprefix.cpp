@@ -1,11 +1,21 @@
 #include "wineprefix.h"
 
+#include "tests/sourcepath.h"
 #include "walk.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 
 namespace tarvelin {
+
+namespace {
+
+QString WineScript()
+{
+    return SourcePath(QStringLiteral("scripts/wine.sh"));
+}
+
+} // namespace
 
 WinePrefix::WinePrefix(QString path) : path_(std::move(path)) {}
 
@@ -30,9 +40,9 @@ bool WinePrefix::create()
 
 bool WinePrefix::wine(const QStringList& arguments, QString* output)
 {
-    const bool succeeded = RunToEnd(QStringLiteral(TARVELIN_WINE_SCRIPT),
-                                    QStringList{QStringLiteral("--prefix"), path_} << arguments,
-                                    {QStringLiteral("DISPLAY=")}, output);
+    const bool succeeded =
+        RunToEnd(WineScript(), QStringList{QStringLiteral("--prefix"), path_} << arguments,
+                 {QStringLiteral("DISPLAY=")}, output);
     return RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment()) &&
            succeeded;
 }
@@ -43,8 +53,7 @@ int WinePrefix::status(const QStringList& arguments)
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("DISPLAY"), QString());
     process.setProcessEnvironment(variables);
-    process.start(QStringLiteral(TARVELIN_WINE_SCRIPT),
-                  QStringList{QStringLiteral("--prefix"), path_} << arguments);
+    process.start(WineScript(), QStringList{QStringLiteral("--prefix"), path_} << arguments);
     const bool ended =
         process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit &&
         RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment());
@@ -55,7 +64,7 @@ std::unique_ptr<Program> WinePrefix::start(const QString& executable, const QStr
                                            const QStringList& environment)
 {
     return std::make_unique<Program>(
-        ProgramStart{.executable = QStringLiteral(TARVELIN_WINE_SCRIPT),
+        ProgramStart{.executable = WineScript(),
                      .arguments = {QStringLiteral("--prefix"), path_, executable},
                      .workingDir = workingDir,
                      .environment = environment,

@@ -2,6 +2,8 @@
 // takes the SDK archive by its sha256 alone, and packaging/windows-deploy.cmake counts a DLL as
 // Windows' own only when it stands on its list of what Windows 10 ships, whatever the build
 // machine carries. The programs it reads are stand-ins built here with MinGW-w64.
+#include "tests/sourcepath.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -87,7 +89,8 @@ private slots:
         environment.insert(QStringLiteral("TARVELIN_WINDOWS_SDK"),
                            namedByFolder ? work_->path() : archive);
 
-        const Outcome outcome = Run(QStringLiteral(TARVELIN_WINDOWS_SDK_SCRIPT), {}, environment);
+        const Outcome outcome =
+            Run(SourcePath(QStringLiteral("scripts/windows-sdk.sh")), {}, environment);
         QVERIFY(outcome.finished);
         QCOMPARE(outcome.exitCode, 1);
         QCOMPARE(outcome.out, QString());
@@ -177,7 +180,7 @@ private slots:
                 {QStringLiteral("-DFOLDER=") + folder, QStringLiteral("-DDLL_DIRS=") + dlls,
                  QStringLiteral("-DOBJDUMP=") + kObjdump, QStringLiteral("-DSHIPPED=") + shipped,
                  QStringLiteral("-DEXECUTABLES=tarvelin.exe"), QStringLiteral("-P"),
-                 QStringLiteral(TARVELIN_WINDOWS_DEPLOY)});
+                 SourcePath(QStringLiteral("packaging/windows-deploy.cmake"))});
         QVERIFY(outcome.finished);
         QStringList expected{QStringLiteral("tarvelin.exe")};
         if (refused.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "dovecot.h"
 
+#include "tests/sourcepath.h"
+
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
@@ -40,7 +42,7 @@ Dovecot::Dovecot(const QString& mbox, int unread)
     }
     bool ok = false;
     const QStringList ports =
-        Run(QStringLiteral(TARVELIN_DOVECOT_TEST_SERVER),
+        Run(SourcePath(QStringLiteral("scripts/dovecot_test_server.py")),
             {dir_.path(), kUser, kPassword, mbox, QString::number(unread)}, &ok)
             .trimmed()
             .split(' ');
