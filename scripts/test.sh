@@ -5,35 +5,40 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 scripts/build.sh
-# The Windows program and its packages, which the Wine tests run. Without the Windows SDK those
-# tests say they are skipped; CI always has it.
-windows=yes
-scripts/package-windows.sh || {
-    status=$?
-    if [ "$status" -ne 3 ] || [ -n "${CI:-}" ]; then
-        exit "$status"
-    fi
-    windows=no
-}
 
 # Chromium's sandbox refuses to start as root; the tests run the embedded browser.
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-# The Windows tests run beside the Linux ones, whose longest tests mostly wait; their report
-# follows the Linux tests'.
 source scripts/test-jobs.sh
-windows_log="$(mktemp)"
-trap 'rm -f "$windows_log"' EXIT
-if [ "$windows" = yes ]; then
-    scripts/test-windows.sh >"$windows_log" 2>&1 &
-    windows_tests=$!
-fi
+windows_logs="$(mktemp -d)"
+trap 'rm -rf "$windows_logs"' EXIT
+# The Windows program, its packages and its tests under Wine, beside the Linux tests, whose
+# longest ones mostly wait: the Linux tests that run the packages under Wine wait for them
+# (scripts/await-windows-packages.sh). Without the Windows SDK (exit 3) the Wine tests say they
+# are skipped; CI always has it.
+export TARVELIN_WINDOWS_BUILD_STATUS="$windows_logs/status"
+(
+    status=0
+    scripts/package-windows.sh >"$windows_logs/build" 2>&1 || status=$?
+    echo "$status" >"$TARVELIN_WINDOWS_BUILD_STATUS"
+    if [ "$status" -eq 0 ]; then
+        scripts/test-windows.sh >"$windows_logs/tests" 2>&1
+    fi
+) &
+windows=$!
 status=0
 (cd "${TARVELIN_BUILD_DIR:-build}" && ctest --output-on-failure -j "$(TestJobs)" "$@") || status=1
-if [ "$windows" = yes ]; then
-    wait "$windows_tests" || status=1
+wait "$windows" || status=1
+build_status="$(cat "$TARVELIN_WINDOWS_BUILD_STATUS")"
+if [ "$build_status" -eq 3 ] && [ -z "${CI:-}" ]; then
+    cat "$windows_logs/build"
+elif [ "$build_status" -ne 0 ]; then
+    echo "== the Windows build failed"
+    cat "$windows_logs/build"
+    status=1
+else
     echo "== the Windows build's tests under Wine"
-    cat "$windows_log"
+    cat "$windows_logs/tests"
 fi
 exit "$status"
