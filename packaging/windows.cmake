@@ -42,10 +42,19 @@ foreach(runtime IN LISTS CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS)
     list(APPEND shipped_runtime ${name})
 endforeach()
 
-set(binaries $<TARGET_FILE_NAME:tarvelin>)
+# The build's own targets the packages hold. CPack builds nothing itself: scripts/package-windows.sh
+# builds these (windows_packaged) and packs them before the tests' programs are built.
+set(packaged_programs tarvelin)
 if(TARGET tarvelin-read)
-    list(APPEND binaries $<TARGET_FILE_NAME:tarvelin-read>)
+    list(APPEND packaged_programs tarvelin-read)
 endif()
+set(packaged_modules tarvelin-browser tarvelin-mail)
+add_custom_target(windows_packaged)
+add_dependencies(windows_packaged ${packaged_programs} ${packaged_modules} tarvelin_documents)
+list(TRANSFORM packaged_programs REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
+     OUTPUT_VARIABLE binaries)
+list(TRANSFORM packaged_modules REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
+     OUTPUT_VARIABLE modules)
 # CPack's Windows generators install into their staging folder through the prefix, not DESTDIR.
 install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
@@ -55,8 +64,7 @@ install(CODE "
         OBJDUMP [[${CMAKE_OBJDUMP}]]
         STRIP [[${CMAKE_STRIP}]]
         EXECUTABLES ${binaries}
-        MODULES $<TARGET_FILE_NAME:tarvelin-browser> $<TARGET_FILE_NAME:tarvelin-mail>
-                platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+        MODULES ${modules} platforms/qwindows.dll styles/qwindowsvistastyle.dll)
 " COMPONENT wizard)
 
 # The Russian texts of Qt's dialogs and buttons, where the program looks for them first; the

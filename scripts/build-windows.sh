@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the players' Windows program with MinGW-w64 into build-windows/ (CMake preset
 # windows-mingw, warnings as errors): the wizard, its mail and browser modules and the tests that
-# run under Wine. The Windows SDK comes from scripts/windows-sdk.sh; without it this stops
-# (exit 3) with its message.
+# run under Wine, or only the targets named as arguments. The Windows SDK comes from
+# scripts/windows-sdk.sh; without it this stops (exit 3) with its message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -10,4 +10,8 @@ source scripts/compiler-cache.sh
 TARVELIN_WINDOWS_SDK_DIR="$(scripts/windows-sdk.sh)"
 export TARVELIN_WINDOWS_SDK_DIR
 cmake --preset windows-mingw "${CompilerCache[@]}"
-cmake --build --preset windows-mingw --parallel "$(nproc)"
+targets=()
+for target in "$@"; do
+    targets+=(--target "$target")
+done
+cmake --build --preset windows-mingw --parallel "$(nproc)" "${targets[@]}"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Windows program (scripts/build-windows.sh) and packs its portable folder with CPack:
+# Builds what the Windows packages hold (scripts/build-windows.sh windows_packaged; not the
+# tests) and packs the portable folder with CPack:
 # dist/Tarvelin-<version>-win64.exe, the installer (Debian's NSIS), and
 # dist/Tarvelin-<version>-win64.zip. Exit 3 when no Windows SDK is at hand.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # No packages of an earlier build may stand in for this one's.
 rm -f dist/Tarvelin-*-win64.exe dist/Tarvelin-*-win64.zip
-scripts/build-windows.sh
+scripts/build-windows.sh windows_packaged
 cpack --preset windows-mingw
 # CPack's staging folder, which it keeps beside the packages.
 rm -rf dist/_CPack_Packages

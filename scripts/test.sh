@@ -13,17 +13,17 @@ fi
 source scripts/test-jobs.sh
 windows_logs="$(mktemp -d)"
 trap 'rm -rf "$windows_logs"' EXIT
-# The Windows program, its packages and its tests under Wine, beside the Linux tests, whose
-# longest ones mostly wait: the Linux tests that run the packages under Wine wait for them
-# (scripts/await-windows-packages.sh). Without the Windows SDK (exit 3) the Wine tests say they
-# are skipped; CI always has it.
+# The Windows program and its packages, then its tests' programs and the tests under Wine, beside
+# the Linux tests, whose longest ones mostly wait: the Linux tests that run the packages under
+# Wine wait for them (scripts/await-windows-packages.sh). Without the Windows SDK (exit 3) the
+# Wine tests say they are skipped; CI always has it.
 export TARVELIN_WINDOWS_BUILD_STATUS="$windows_logs/status"
 (
     status=0
     scripts/package-windows.sh >"$windows_logs/build" 2>&1 || status=$?
     echo "$status" >"$TARVELIN_WINDOWS_BUILD_STATUS"
     if [ "$status" -eq 0 ]; then
-        scripts/test-windows.sh >"$windows_logs/tests" 2>&1
+        { scripts/build-windows.sh && scripts/test-windows.sh; } >"$windows_logs/tests" 2>&1
     fi
 ) &
 windows=$!
