@@ -4,27 +4,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/build.sh
+
 # Chromium's sandbox refuses to start as root; the tests run the embedded browser.
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-
+source scripts/test-jobs.sh
 windows_logs="$(mktemp -d)"
-windows=""
-cleanup() {
-    if [ -n "$windows" ]; then
-        kill -- -"$windows" 2>/dev/null || true
-    fi
-    rm -rf "$windows_logs"
-}
-trap cleanup EXIT
-# The Windows program and its packages, then its tests' programs and the tests under Wine, in a
-# process group of their own beside the Linux build and tests: the two builds share the cores
-# the Linux tests, which mostly wait, leave idle. The Linux tests that run the packages under
+trap 'rm -rf "$windows_logs"' EXIT
+# The Windows program and its packages, then its tests' programs and the tests under Wine, beside
+# the Linux tests, whose longest ones mostly wait: the Linux tests that run the packages under
 # Wine wait for them (scripts/await-windows-packages.sh). Without the Windows SDK (exit 3) the
 # Wine tests say they are skipped; CI always has it.
 export TARVELIN_WINDOWS_BUILD_STATUS="$windows_logs/status"
-set -m
 (
     status=0
     scripts/package-windows.sh >"$windows_logs/build" 2>&1 || status=$?
@@ -34,14 +27,9 @@ set -m
     fi
 ) &
 windows=$!
-set +m
-
-scripts/build.sh
-source scripts/test-jobs.sh
 status=0
 (cd "${TARVELIN_BUILD_DIR:-build}" && ctest --output-on-failure -j "$(TestJobs)" "$@") || status=1
 wait "$windows" || status=1
-windows=""
 build_status="$(cat "$TARVELIN_WINDOWS_BUILD_STATUS")"
 if [ "$build_status" -eq 3 ] && [ -z "${CI:-}" ]; then
     cat "$windows_logs/build"
