@@ -1,7 +1,6 @@
 #include "application/settings.h"
 
 #include "application/asciitext.h"
-#include "application/imapurl.h"
 #include "application/mailaddress.h"
 
 #include <charconv>
@@ -142,25 +141,6 @@ StartTlsMode ParseStartTls(const std::string& text, const std::string& name)
     Invalid(name, Expected::StartTlsMode, text);
 }
 
-// The URL as an error may show it: a password written into it stays out.
-std::string WithoutUserInfo(const std::string& url)
-{
-    const std::size_t start = url.find("://");
-    const std::size_t at = url.find('@', start == std::string::npos ? 0 : start);
-    if (start == std::string::npos || at == std::string::npos || at > url.find('/', start + 3)) {
-        return url;
-    }
-    return url.substr(0, start + 3) + "...@" + url.substr(at + 1);
-}
-
-std::string ParseUrl(const std::string& text, const std::string& name)
-{
-    if (!ParseImapUrl(text)) {
-        Invalid(name, Expected::ImapUrl, WithoutUserInfo(text));
-    }
-    return text;
-}
-
 using Apply = std::function<void(Settings&, const std::string& value, const std::string& name)>;
 
 // Every setting by its lower-case "section/key".
@@ -200,9 +180,7 @@ const std::map<std::string, Apply>& KnownSettings()
              s.mail.startTls = ParseStartTls(v, n);
          }},
         {"inbox/url",
-         [](Settings& s, const std::string& v, const std::string& n) {
-             s.inbox.url = ParseUrl(v, n);
-         }},
+         [](Settings& s, const std::string& v, const std::string&) { s.inbox.url = v; }},
         {"inbox/user",
          [](Settings& s, const std::string& v, const std::string&) {
              s.inbox.user = v;

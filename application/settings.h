@@ -29,7 +29,7 @@ struct MailSettings
 // used only for the server `url` names; there is none built in.
 struct InboxSettings
 {
-    std::string url;  // an IMAP URL (ParseImapUrl); empty when none is set
+    std::string url;  // as written: the reader takes it as an IMAP URL; empty when none is set
     std::string user; // the login, when the URL names none
     std::string password;
     std::string caFile;      // PEM certificates to trust instead of the system's

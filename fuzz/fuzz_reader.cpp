@@ -4,10 +4,10 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
-#include "applicationfilereader.h"
+#include "reader/applications/applicationfile.h"
 #include "fuzzinput.h"
-#include "report.h"
-#include "textoutput.h"
+#include "reader/output/report/report.h"
+#include "reader/text/safetext.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -22,10 +22,11 @@ import sys
 
 COMPILER = "x86_64-w64-mingw32-g++-posix"
 # The reader's own folder; the parts it shares with the wizard are built for Windows for real.
-FOLDERS = ("tools",)
+FOLDERS = ("reader",)
 # The IMAP reading speaks through libetpan and OpenSSL and asks for the password on a POSIX
 # terminal: neither library's headers are installed for MinGW here.
-SKIPPED = ("/tools/imapsession.cpp", "/tools/servercertificate.cpp", "/tools/imaplogin.cpp")
+SKIPPED = ("/reader/sources/imap/session.cpp", "/reader/sources/imap/certificate.cpp",
+           "/reader/sources/imap/login.cpp")
 # The values CMake gives these on Windows: everything beside the program, no system settings.
 WINDOWS_DEFINES = {
     "TARVELIN_MODULEDIR_FROM_BIN": '""',

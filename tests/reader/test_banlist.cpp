@@ -1,6 +1,6 @@
 // The administrators' ban list: the lines it takes and how it reads them, the lines it refuses and
 // why, and which applications its entries match.
-#include "banlist.h"
+#include "reader/checks/banlist.h"
 #include "sysinfo/fingerprint.h"
 
 #include <QTest>

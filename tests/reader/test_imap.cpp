@@ -1,11 +1,11 @@
 // tarvelin-read --imap against a real Dovecot on loopback: every mode gives the rows it gives over
 // the same Maildir read locally, the server's messages and flags stay as they were, a second run
 // fetches only what is new, and each fault ends the run with its message and exit status.
-#include "application/imapurl.h"
+#include "reader/sources/imap/url.h"
 #include "application/settings.h"
 #include "dovecot.h"
-#include "imapfoldername.h"
-#include "imaplogin.h"
+#include "reader/sources/imap/foldername.h"
+#include "reader/sources/imap/login.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -361,11 +361,12 @@ void TestImap::inboxSettings()
     QCOMPARE(settings.inbox.caFile, "/etc/ca.pem");
     QCOMPARE(settings.inbox.timeoutSeconds, 5);
     try {
-        ParseSettings("[Inbox]\nUrl=imaps://reg:hunter2@mail.velmora.example/INBOX\n");
+        CheckInboxUrl(
+            ParseSettings("[Inbox]\nUrl=imaps://reg:hunter2@mail.velmora.example/INBOX\n").inbox);
         QFAIL("a URL with a password was taken");
     } catch (const SettingsError& error) {
         QCOMPARE(QString::fromUtf8(error.what()),
-                 "Line 2: The setting [Inbox] Url is invalid: expected an IMAP URL such as "
+                 "The setting [Inbox] Url is invalid: expected an IMAP URL such as "
                  "imaps://registration@mail.example.org/INBOX, without a password, found "
                  "\"imaps://...@mail.velmora.example/INBOX\".");
     }

@@ -1,7 +1,7 @@
 // The report's page as text, without a browser: its template filled in, and the duplicate groups
 // it is given.
-#include "duplicates.h"
-#include "report.h"
+#include "reader/checks/duplicates.h"
+#include "reader/output/report/report.h"
 
 #include <QTest>
 

@@ -1,0 +1,169 @@
+#include "reader/sources/imap/login.h"
+
+#include "reader/text/filenames.h"
+
+#include <QDir>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tarvelin {
+
+namespace {
+
+[[noreturn]] void NoCredentials(const std::string& english, const std::string& russian)
+{
+    throw ImapError(ImapFault::NoCredentials, english, russian);
+}
+
+// The settings' [Inbox] when its Url names the server of `url`.
+const InboxSettings* InboxFor(const ImapUrl& url, const InboxSettings& inbox)
+{
+    const std::optional<ImapUrl> configured = ParseImapUrl(inbox.url);
+    return configured && configured->SameServer(url) ? &inbox : nullptr;
+}
+
+std::string ReadNetrc(const std::filesystem::path& path, bool& readableByOthers)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) {
+        return {};
+    }
+    using std::filesystem::perms;
+    readableByOthers =
+        (status.permissions() & (perms::group_all | perms::others_all)) != perms::none;
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::optional<std::string> NetrcPassword(const std::filesystem::path& netrc,
+                                         const std::string& host, const std::string& user)
+{
+    bool readableByOthers = false;
+    const std::optional<NetrcEntry> entry =
+        NetrcFor(ReadNetrc(netrc, readableByOthers), host, user);
+    if (!entry) {
+        return std::nullopt;
+    }
+    if (readableByOthers) {
+        const std::string file = PathBytes(netrc);
+        NoCredentials(file +
+                          " can be read by other users, so its password is not used (chmod 600 " +
+                          file + ")",
+                      "файл " + file +
+                          " доступен для чтения другим пользователям, поэтому пароль из него не "
+                          "используется (chmod 600 " +
+                          file + ")");
+    }
+    return entry->password;
+}
+
+} // namespace
+
+std::optional<NetrcEntry> NetrcFor(std::string_view text, const std::string& host,
+                                   const std::string& user)
+{
+    std::istringstream words{std::string(text)};
+    std::string word;
+    std::optional<NetrcEntry> entry;
+    bool matches = false;
+    const auto finish = [&]() -> bool {
+        return matches && entry && (user.empty() || entry->login == user);
+    };
+    while (words >> word) {
+        if (word == "machine" || word == "default") {
+            if (finish()) {
+                return entry;
+            }
+            std::string name;
+            matches = word == "default" || ((words >> name) && name == host);
+            entry = NetrcEntry{};
+        } else if ((word == "login" || word == "password" || word == "account") && entry) {
+            std::string value;
+            words >> value;
+            if (word == "login") {
+                entry->login = value;
+            } else if (word == "password") {
+                entry->password = value;
+            }
+        } else if (word == "macdef") {
+            // A macro runs to the next blank line.
+            std::string line;
+            std::getline(words, line);
+            while (std::getline(words, line) && !line.empty()) {
+            }
+        }
+    }
+    return finish() ? entry : std::nullopt;
+}
+
+std::optional<std::string> AskOnTerminal(const std::string& question)
+{
+    termios saved{};
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
+        return std::nullopt;
+    }
+    // Echo goes off before the question shows: nothing typed after it is ever echoed.
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::cerr << question << std::flush;
+    std::string password;
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << '\n';
+    return read ? std::optional(password) : std::nullopt;
+}
+
+std::filesystem::path NetrcPath()
+{
+    return FilePath(QDir::homePath()) / ".netrc";
+}
+
+ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
+                             const std::filesystem::path& netrc, const PasswordPrompt& prompt)
+{
+    const InboxSettings* configured = InboxFor(url, inbox);
+    ImapConnection connection{url, url.user, {}, {}, inbox.timeoutSeconds};
+    const std::string server = url.host + ":" + std::to_string(url.port);
+    if (connection.user.empty() && configured != nullptr) {
+        connection.user = configured->user;
+    }
+    if (connection.user.empty()) {
+        NoCredentials("no user to log in to " + server +
+                          " with: name it in the URL (imaps://user@" + url.host + "/" + url.folder +
+                          ") or in [Inbox] User",
+                      "не указан пользователь для входа на " + server +
+                          ": укажите его в адресе (imaps://user@" + url.host + "/" + url.folder +
+                          ") или в [Inbox] User");
+    }
+    if (configured != nullptr) {
+        connection.caFile = configured->caFile;
+        const std::optional<ImapUrl> named = ParseImapUrl(configured->url);
+        const std::string configuredUser = named->user.empty() ? configured->user : named->user;
+        if (configuredUser == connection.user && !configured->password.empty()) {
+            connection.password = configured->password;
+            return connection;
+        }
+    }
+    if (auto password = NetrcPassword(netrc, url.host, connection.user)) {
+        connection.password = std::move(*password);
+        return connection;
+    }
+    if (auto password = prompt("Password for " + connection.user + " at " + server + ": ")) {
+        connection.password = std::move(*password);
+        return connection;
+    }
+    NoCredentials("no password for " + connection.user + " at " + server +
+                      ": set [Inbox] Password for this [Inbox] Url, add the server to ~/.netrc, or "
+                      "run on a terminal to be asked",
+                  "нет пароля для " + connection.user + " на " + server +
+                      ": задайте [Inbox] Password для этого [Inbox] Url, добавьте сервер в "
+                      "~/.netrc или запустите на терминале, чтобы ввести его");
+}
+
+} // namespace tarvelin
