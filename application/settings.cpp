@@ -180,7 +180,9 @@ const std::map<std::string, Apply>& KnownSettings()
              s.mail.startTls = ParseStartTls(v, n);
          }},
         {"inbox/url",
-         [](Settings& s, const std::string& v, const std::string&) { s.inbox.url = v; }},
+         [](Settings& s, const std::string& v, const std::string&) {
+             s.inbox.url = v;
+         }},
         {"inbox/user",
          [](Settings& s, const std::string& v, const std::string&) {
              s.inbox.user = v;

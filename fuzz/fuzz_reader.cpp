@@ -4,8 +4,10 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
-#include "reader/applications/applicationfile.h"
 #include "fuzzinput.h"
+#include "reader/applications/applicationfile.h"
+#include "reader/checks/findings.h"
+#include "reader/output/csv.h"
 #include "reader/output/report/report.h"
 #include "reader/text/safetext.h"
 

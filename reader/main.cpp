@@ -2,17 +2,22 @@
 // CSV, and computes machine fingerprints.
 #include "application/settings.h"
 #include "reader/applications/applicationfile.h"
-#include "reader/reading/commandline.h"
-#include "reader/checks/duplicates.h"
-#include "reader/text/filenames.h"
-#include "reader/sources/imap/fault.h"
-#include "reader/sources/imap/url.h"
-#include "reader/reading/reading.h"
+#include "reader/checks/findings.h"
+#include "reader/checks/verdict.h"
+#include "reader/output/duplicatelist.h"
+#include "reader/output/listing.h"
 #include "reader/output/report/report.h"
-#include "sysinfo/fingerprint.h"
+#include "reader/reading/commandline.h"
+#include "reader/reading/reading.h"
+#include "reader/sources/imap/fault.h"
+#include "reader/sources/imap/mailbox.h"
+#include "reader/sources/imap/url.h"
+#include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
+#include "sysinfo/fingerprint.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -25,7 +30,7 @@ constexpr int kExitProblem = 1;
 constexpr int kExitUnusable = 2;
 constexpr qsizetype kMaxFingerprintText = 63;
 
-constexpr const char* kUsage =
+constexpr const char* kUsageStart =
     R"(Usage:
   tarvelin-read [OPTIONS] FILE
   tarvelin-read [OPTIONS] --check FILE...
@@ -82,7 +87,10 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       never comes from the command line: [Inbox] Password when [Inbox] Url names
                       the same server and user, else ~/.netrc (readable by its owner only),
                       else it is asked on the terminal without echo. Messages are fetched in
-                      batches of 500 and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
+                      batches of )";
+
+constexpr const char* kUsageAfterBatch =
+    R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
                       messages deleted on the server leave the results. A message came in at
                       its INTERNALDATE and is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
@@ -128,13 +136,41 @@ any, the built-in key.
 Exit status: 0 all is well; 1 a file is incomplete or banned (FILE), or a file, message or
 mailbox has a finding or problem (--check, --csv, --mbox, --maildir, --duplicates, --html); 2 bad
 arguments, an unusable settings file or ban list, a FILE that cannot be read, or a report that
-cannot be written. With --imap, each said in English and in Russian: 3 the server refused the
-login; 4 its certificate does not verify or names another host; 5 the folder is not there (the
-folders that are there are listed); 6 the connection closed before every message was read (how
-many arrived is said, those are kept, and no result is given); 7 the server did not answer
-within [Inbox] TimeoutSeconds; 8 no connection, no TLS, or an answer that is not IMAP; 9 no user
-or password; 10 the cache cannot be used.
+cannot be written.
 )";
+
+// The exit statuses of --imap, wrapped as the text above.
+constexpr std::string_view kImapStatusesLead = "With --imap, each said in English and in Russian: ";
+constexpr std::size_t kUsageWidth = 96;
+
+// The words of `text` in lines of at most `width` characters (a longer word stands alone).
+std::string Wrapped(const std::string& text, std::size_t width)
+{
+    std::string wrapped;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::size_t wordLength = end - start;
+        if (lineLength > 0 && lineLength + 1 + wordLength > width) {
+            wrapped += '\n';
+            lineLength = 0;
+        } else if (lineLength > 0) {
+            wrapped += ' ';
+            ++lineLength;
+        }
+        wrapped.append(text, start, wordLength);
+        lineLength += wordLength;
+        start = end + 1;
+    }
+    return wrapped;
+}
+
+std::string Usage()
+{
+    return kUsageStart + std::to_string(kImapBatch) + kUsageAfterBatch +
+           Wrapped(std::string(kImapStatusesLead) + ImapFaultStatuses() + ".", kUsageWidth) + "\n";
+}
 
 // A name or message as the terminal may show it.
 std::string Shown(const QString& text)
@@ -213,7 +249,7 @@ int Verdict(bool sound)
 int Run(const ReaderCommand& command)
 {
     if (command.mode == ReaderMode::Help) {
-        std::cout << kUsage;
+        std::cout << Usage();
         return kExitOk;
     }
     if (command.mode == ReaderMode::Fingerprint) {

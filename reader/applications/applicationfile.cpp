@@ -2,8 +2,6 @@
 
 #include "application/codepage.h"
 #include "reader/text/filenames.h"
-#include "reader/checks/findings.h"
-#include "sysinfo/fingerprint.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -61,37 +59,6 @@ std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
     return error ? std::nullopt : SizeProblem(size);
 }
 
-std::string IncompleteProblem(const RecoveredText& text)
-{
-    return text.text.empty() ? "incomplete text: the file is empty"
-                             : "incomplete text: the final TarvelinCryKey line is missing";
-}
-
-std::optional<std::string> FingerprintProblem(const std::vector<IniEntry>& entries)
-{
-    const auto serial = FindValue(entries, "System", "HDDSN");
-    const auto fingerprint = FindValue(entries, "System", "HWID");
-    if (!serial || !fingerprint) {
-        return "HDDSN or HWID is missing";
-    }
-    if (*fingerprint != ComputeFingerprint(DecodeWindows1251(*serial))) {
-        return "HWID does not match HDDSN";
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> KeyProblem(const std::vector<IniEntry>& entries, const FileKey& key)
-{
-    const auto written = FindValue(entries, "EndOfFile", "EncryptionKey");
-    if (!written) {
-        return "EncryptionKey is missing";
-    }
-    if (*written != FormatFileKey(key)) {
-        return "EncryptionKey differs from the key used";
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 ApplicationFile ReadApplicationFile(const QString& fileName, const FileKey& key)
@@ -133,25 +100,6 @@ ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
     RecoveredText text = RecoverPlainText(deciphered);
     std::vector<IniEntry> entries = ParseIni(text.text);
     return {{}, std::move(text), std::move(entries)};
-}
-
-std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key)
-{
-    if (!file.error.empty()) {
-        return {file.error};
-    }
-    std::vector<std::string> problems;
-    if (!file.text.complete) {
-        problems.push_back(IncompleteProblem(file.text));
-    }
-    for (const auto& problem : {FingerprintProblem(file.entries), KeyProblem(file.entries, key)}) {
-        if (problem) {
-            problems.push_back(*problem);
-        }
-    }
-    const std::vector<std::string> findings = TextFindings(file.text, file.entries);
-    problems.insert(problems.end(), findings.begin(), findings.end());
-    return problems;
 }
 
 std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,

@@ -29,11 +29,6 @@ ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const Fil
 // The same for bytes that are not in a file of their own, such as a mail attachment.
 ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key);
 
-// Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
-// fingerprint of HDDSN, an EncryptionKey other than `key`, and the findings of TextFindings.
-// Empty when the file is sound.
-std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
-
 // The first value of `key` in `section`.
 std::optional<std::string> FindValue(std::span<const IniEntry> entries, std::string_view section,
                                      std::string_view key);

@@ -1,8 +1,8 @@
 #include "reader/checks/banlist.h"
 
 #include "application/asciitext.h"
-#include "reader/text/filenames.h"
 #include "reader/sources/regularfile.h"
+#include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reader/reading/commandline.h"
 #include "reader/checks/identity.h"
+#include "reader/sources/regularfile.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "reader/reading/commandline.h"
+#include "reader/applications/application.h"
 #include "reader/checks/identity.h"
-#include "reader/reading/reading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,10 +39,5 @@ std::vector<DuplicateGroup> GroupDuplicates(const std::vector<Listing>& listings
 
 // What --duplicates keeps of an application with a text.
 Listing ListingOf(const Application& application);
-
-// --duplicates: groups the command's applications and lists them as text or CSV, each with the
-// ban list's entries it matches. True when every application was sound; problems go to
-// standard error as with --csv.
-bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool asCsv);
 
 } // namespace tarvelin

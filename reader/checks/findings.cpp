@@ -1,9 +1,10 @@
 #include "reader/checks/findings.h"
 
 #include "application/asciitext.h"
+#include "application/codepage.h"
 #include "application/initext.h"
-#include "reader/applications/applicationfile.h"
 #include "reader/text/safetext.h"
+#include "sysinfo/fingerprint.h"
 
 #include <algorithm>
 #include <array>
@@ -301,6 +302,37 @@ std::vector<std::chrono::sys_days> DatesIn(std::string_view text, FieldOrder ord
     return dates;
 }
 
+std::string IncompleteProblem(const RecoveredText& text)
+{
+    return text.text.empty() ? "incomplete text: the file is empty"
+                             : "incomplete text: the final TarvelinCryKey line is missing";
+}
+
+std::optional<std::string> FingerprintProblem(const std::vector<IniEntry>& entries)
+{
+    const auto serial = FindValue(entries, "System", "HDDSN");
+    const auto fingerprint = FindValue(entries, "System", "HWID");
+    if (!serial || !fingerprint) {
+        return "HDDSN or HWID is missing";
+    }
+    if (*fingerprint != ComputeFingerprint(DecodeWindows1251(*serial))) {
+        return "HWID does not match HDDSN";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> KeyProblem(const std::vector<IniEntry>& entries, const FileKey& key)
+{
+    const auto written = FindValue(entries, "EndOfFile", "EncryptionKey");
+    if (!written) {
+        return "EncryptionKey is missing";
+    }
+    if (*written != FormatFileKey(key)) {
+        return "EncryptionKey differs from the key used";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const std::vector<IniEntry>& FormatKeys()
@@ -342,6 +374,25 @@ std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const
         ValueFindings(entries.first(entries.size() - (cutLineIsEntry ? 1 : 0)));
     findings.insert(findings.end(), values.begin(), values.end());
     return findings;
+}
+
+std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key)
+{
+    if (!file.error.empty()) {
+        return {file.error};
+    }
+    std::vector<std::string> problems;
+    if (!file.text.complete) {
+        problems.push_back(IncompleteProblem(file.text));
+    }
+    for (const auto& problem : {FingerprintProblem(file.entries), KeyProblem(file.entries, key)}) {
+        if (problem) {
+            problems.push_back(*problem);
+        }
+    }
+    const std::vector<std::string> findings = TextFindings(file.text, file.entries);
+    problems.insert(problems.end(), findings.begin(), findings.end());
+    return problems;
 }
 
 } // namespace tarvelin

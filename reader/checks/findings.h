@@ -2,6 +2,7 @@
 
 #include "application/cipher.h"
 #include "application/initext.h"
+#include "reader/applications/applicationfile.h"
 
 #include <span>
 #include <string>
@@ -27,5 +28,10 @@ std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const
 // digits in the order day-month-year, month-day-year or year-month-day, the same order in both,
 // and a two-digit year may be of either century. Empty when no reading gives two real dates.
 std::vector<long long> PossibleWholeYears(std::string_view fromDate, std::string_view toDate);
+
+// Everything wrong with a file: its reading error, or an incomplete text, an HWID that is not the
+// fingerprint of HDDSN, an EncryptionKey other than `key`, and the findings of TextFindings.
+// Empty when the file is sound.
+std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key);
 
 } // namespace tarvelin

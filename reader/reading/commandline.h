@@ -31,14 +31,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file the run needs beside its applications (the ban list, the report) cannot be used; the
-// message names it.
-class FileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // Reads the arguments after the program name. Throws UsageError.
 ReaderCommand ParseReaderCommand(const QStringList& arguments);
 

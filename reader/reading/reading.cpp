@@ -1,11 +1,13 @@
 #include "reader/reading/reading.h"
 
-#include "reader/text/filenames.h"
+#include "reader/checks/findings.h"
+#include "reader/checks/verdict.h"
 #include "reader/sources/imap/cache.h"
 #include "reader/sources/imap/login.h"
 #include "reader/sources/imap/mailbox.h"
 #include "reader/sources/mailbox.h"
 #include "reader/sources/regularfile.h"
+#include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
 
 #include <QTemporaryDir>
@@ -132,42 +134,7 @@ void ReadFile(const QString& fileName, const Reading& reading, const Application
                  reading.bans));
 }
 
-std::string OrNone(std::string_view text, std::string_view none)
-{
-    return text.empty() ? std::string(none) : OneLineUtf8(text);
-}
-
 } // namespace
-
-std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans)
-{
-    std::vector<std::string> banned;
-    if (bans && file.error.empty()) {
-        for (const BanEntry* entry : bans->Matches(IdentityOf(file.entries))) {
-            banned.push_back(BanText(*entry));
-        }
-    }
-    return banned;
-}
-
-std::string BanFinding(const std::string& entry)
-{
-    return "banned: " + entry;
-}
-
-std::vector<std::string> ProblemsOf(const Application& application)
-{
-    std::vector<std::string> problems = application.findings;
-    for (const std::string& entry : application.banned) {
-        problems.push_back(BanFinding(entry));
-    }
-    return problems;
-}
-
-bool IsSound(const Application& application)
-{
-    return application.findings.empty() && application.banned.empty();
-}
 
 bool EveryApplication(const ReaderCommand& command, const Reading& reading,
                       const ApplicationVisitor& each)
@@ -192,106 +159,10 @@ void ReadApplications(const ReaderCommand& command, const Reading& reading,
     }
 }
 
-std::string Describe(const Origin& origin)
-{
-    std::string text = OneLineUtf8(origin.place);
-    if (origin.isMessage) {
-        text += " (" + OrNone(origin.date, "no Date") + "; " + OrNone(origin.from, "no From") +
-                "; " + OrNone(origin.messageId, "no Message-ID") + ")";
-    }
-    if (!origin.file.empty()) {
-        text += (text.empty() ? "" : " ") + OneLineUtf8(origin.file);
-    }
-    return text;
-}
-
 void ReportProblems(const Application& application)
 {
     std::cerr << "tarvelin-read: " << Describe(application.origin) << ": "
-              << OneLineUtf8(JoinFindings(ProblemsOf(application))) << '\n';
-}
-
-std::vector<std::string> Concatenated(std::vector<std::string> first,
-                                      const std::vector<std::string>& second)
-{
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-std::vector<std::string> MessageCsvHeader()
-{
-    return {"Message", "Date", "From", "Message-ID"};
-}
-
-std::vector<std::string> MessageCsvFields(const Origin& origin)
-{
-    return {OneLineUtf8(origin.place), OneLineUtf8(origin.date), OneLineUtf8(origin.from),
-            OneLineUtf8(origin.messageId)};
-}
-
-bool PrintMailboxes(const ReaderCommand& command, const Reading& reading)
-{
-    return EveryApplication(command, reading, [](const Application& application) {
-        if (application.file.error.empty()) {
-            std::cout << "==> " << Describe(application.origin) << " <==\n"
-                      << ReadableUtf8(application.file.text.text) << '\n';
-        }
-        if (!IsSound(application)) {
-            std::cout << std::flush;
-            ReportProblems(application);
-        }
-    });
-}
-
-bool CheckApplications(const ReaderCommand& command, const Reading& reading)
-{
-    return EveryApplication(command, reading, [](const Application& application) {
-        std::cout << Describe(application.origin) << ": "
-                  << (IsSound(application) ? "OK"
-                                           : OneLineUtf8(JoinFindings(ProblemsOf(application))))
-                  << '\n';
-    });
-}
-
-bool CsvApplications(const ReaderCommand& command, const Reading& reading)
-{
-    const bool fromMail = command.input != ReaderInput::Files;
-    const bool withBans = reading.bans.has_value();
-    std::vector<std::string> header = CsvHeader();
-    if (fromMail) {
-        header = Concatenated(MessageCsvHeader(), header);
-    }
-    if (withBans) {
-        header.emplace_back("Banned");
-    }
-    // The header comes with the first row, so that a read that fails before any (a server's
-    // fault) leaves no table behind that looks whole.
-    bool headed = false;
-    const auto head = [&] {
-        if (!std::exchange(headed, true)) {
-            std::cout << CsvRecord(header);
-        }
-    };
-    const bool sound = EveryApplication(command, reading, [&](const Application& application) {
-        head();
-        if (application.file.error.empty()) {
-            std::vector<std::string> row =
-                CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
-                       ProblemsOf(application));
-            if (fromMail) {
-                row = Concatenated(MessageCsvFields(application.origin), row);
-            }
-            if (withBans) {
-                row.push_back(JoinFindings(application.banned));
-            }
-            std::cout << CsvRecord(row);
-        }
-        if (!IsSound(application)) {
-            ReportProblems(application);
-        }
-    });
-    head();
-    return sound;
+              << OneLineUtf8(JoinFindings(AllFindings(application))) << '\n';
 }
 
 } // namespace tarvelin

@@ -1,8 +1,8 @@
 #include "reader/sources/mailbox.h"
 
 #include "reader/sources/arrival.h"
-#include "reader/text/filenames.h"
 #include "reader/sources/regularfile.h"
+#include "reader/text/filenames.h"
 
 #include <algorithm>
 #include <cerrno>

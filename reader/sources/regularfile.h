@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace tarvelin {
@@ -30,5 +31,13 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit);
 
 // When the file was last written, in seconds since 1970; 0 when it has no time to give.
 std::int64_t ModificationTime(const std::filesystem::path& path);
+
+// A file the run needs beside its applications (the ban list, the report) cannot be used; the
+// message names it.
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 } // namespace tarvelin

@@ -2,19 +2,14 @@
 
 #include "application/asciitext.h"
 #include "application/codepage.h"
-#include "reader/applications/applicationfile.h"
 #include "reader/text/filenames.h"
 
 #include <QDateTime>
 #include <algorithm>
-#include <array>
 
 namespace tarvelin {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kCsvSections = {"General", "Gamer", "Personal", "System",
-                                                          "Examine"};
 
 bool IsControl(char16_t unit)
 {
@@ -34,53 +29,9 @@ std::u16string Readable(std::u16string_view text)
     return out;
 }
 
-// The columns follow the writer's own text of a blank record, so they keep its key order.
-const std::vector<IniEntry>& CsvColumns()
-{
-    static const std::vector<IniEntry> columns = [] {
-        std::vector<IniEntry> entries = ParseIni(EncodeApplicationText({}, 0, FileKey{}));
-        std::erase_if(entries, [](const IniEntry& entry) {
-            return std::find(kCsvSections.begin(), kCsvSections.end(), entry.section) ==
-                   kCsvSections.end();
-        });
-        return entries;
-    }();
-    return columns;
-}
-
 bool IsPrintableAscii(std::string_view bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
-bool IsNegativeNumber(std::string_view field)
-{
-    return field.size() >= 2 && field.front() == '-' &&
-           std::all_of(field.begin() + 1, field.end(), IsAsciiDigit);
-}
-
-// A cell starting so is a formula to a spreadsheet, which could fetch or run something.
-bool LooksLikeFormula(std::string_view field)
-{
-    return !field.empty() &&
-           std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos &&
-           !IsNegativeNumber(field);
-}
-
-std::string CsvField(std::string_view text)
-{
-    std::string field = LooksLikeFormula(text) ? "'" + std::string(text) : std::string(text);
-    if (field.find_first_of(",\"\r\n") == std::string::npos) {
-        return field;
-    }
-    std::string quoted = "\"";
-    for (const char c : field) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + '"';
 }
 
 } // namespace
@@ -136,37 +87,6 @@ std::string JoinFindings(const std::vector<std::string>& findings)
         joined += joined.empty() ? finding : "; " + finding;
     }
     return joined;
-}
-
-std::vector<std::string> CsvHeader()
-{
-    std::vector<std::string> header = {"File"};
-    for (const IniEntry& column : CsvColumns()) {
-        header.push_back(column.key);
-    }
-    header.emplace_back("Findings");
-    return header;
-}
-
-std::vector<std::string> CsvRow(std::string_view fileNameUtf8, std::span<const IniEntry> entries,
-                                const std::vector<std::string>& findings)
-{
-    std::vector<std::string> row = {std::string(fileNameUtf8)};
-    for (const IniEntry& column : CsvColumns()) {
-        row.push_back(ReadableUtf8(FindValue(entries, column.section, column.key).value_or("")));
-    }
-    row.push_back(JoinFindings(findings));
-    return row;
-}
-
-std::string CsvRecord(const std::vector<std::string>& fields)
-{
-    std::string record;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        record += i == 0 ? "" : ",";
-        record += CsvField(fields[i]);
-    }
-    return record + "\r\n";
 }
 
 } // namespace tarvelin

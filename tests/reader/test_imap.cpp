@@ -1,11 +1,12 @@
 // tarvelin-read --imap against a real Dovecot on loopback: every mode gives the rows it gives over
 // the same Maildir read locally, the server's messages and flags stay as they were, a second run
 // fetches only what is new, and each fault ends the run with its message and exit status.
-#include "reader/sources/imap/url.h"
 #include "application/settings.h"
 #include "dovecot.h"
 #include "reader/sources/imap/foldername.h"
 #include "reader/sources/imap/login.h"
+#include "reader/sources/imap/mailbox.h"
+#include "reader/sources/imap/url.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -29,8 +30,14 @@ using namespace tarvelin;
 
 namespace {
 
-constexpr int kMessages = 1200; // three batches: two whole, one of 200
-constexpr int kBatch = 500;
+constexpr int kBatch = int(kImapBatch);
+constexpr int kMessages = 2 * kBatch + 200; // three batches: two whole, one of 200
+
+// The command that fetches the messages of UIDs first to last, as the reader sends it.
+QString FetchCommand(int first, int last)
+{
+    return QStringLiteral("UID FETCH %1:%2 (UID INTERNALDATE BODY.PEEK[])").arg(first).arg(last);
+}
 
 struct Outcome
 {
@@ -419,10 +426,10 @@ void TestImap::incremental()
     const Outcome cold = Read({"--check", "--imap", dovecot_->Url()});
     QCOMPARE(cold.exitCode, 1);
     QStringList fetches = Fetches();
-    // One command a batch of 500, whatever the count of messages.
+    // One command a batch, whatever the count of messages.
     QCOMPARE(fetches.size(), (kMessages + kBatch - 1) / kBatch);
-    QCOMPARE(fetches.first(), "UID FETCH 1:500 (UID INTERNALDATE BODY.PEEK[])");
-    QCOMPARE(fetches.last(), "UID FETCH 1001:1200 (UID INTERNALDATE BODY.PEEK[])");
+    QCOMPARE(fetches.first(), FetchCommand(1, kBatch));
+    QCOMPARE(fetches.last(), FetchCommand(2 * kBatch + 1, kMessages));
     QCOMPARE(cold.out.count('\n'), kMessages);
 
     const qint64 late = QDateTime::currentSecsSinceEpoch() - 60;
@@ -605,20 +612,23 @@ void TestImap::cutMidFetch()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(proxy.serverPort());
     QCOMPARE(cut.exitCode, 6);
     QCOMPARE(cut.out, QString());
-    QCOMPARE(cut.err, "tarvelin-read: the IMAP server " + server +
-                          " closed the connection after 500 of 1200 new messages; the 500 that "
-                          "arrived whole are kept for the next run, and no result is given\n"
-                          "tarvelin-read: IMAP-сервер " +
-                          server +
-                          " закрыл соединение после 500 из 1200 новых писем; 500 полученных "
-                          "целиком сохранены для следующего запуска, результата нет\n");
-    // The next run through a whole connection fetches only the other 700.
+    QCOMPARE(cut.err,
+             QStringLiteral("tarvelin-read: the IMAP server %1 closed the connection after "
+                            "%2 of %3 new messages; the %2 that arrived whole are kept "
+                            "for the next run, and no result is given\n"
+                            "tarvelin-read: IMAP-сервер %1 закрыл соединение после %2 из "
+                            "%3 новых писем; %2 полученных целиком сохранены для "
+                            "следующего запуска, результата нет\n")
+                 .arg(server)
+                 .arg(kBatch)
+                 .arg(kMessages));
+    // The next run through a whole connection fetches only the others.
     Fetches();
     proxy.Mend();
     const Outcome rest = Read({"--check", "--imap", url}, settings);
     QCOMPARE(rest.exitCode, 1);
-    QCOMPARE(Fetches(), QStringList({"UID FETCH 501:1000 (UID INTERNALDATE BODY.PEEK[])",
-                                     "UID FETCH 1001:1200 (UID INTERNALDATE BODY.PEEK[])"}));
+    QCOMPARE(Fetches(), QStringList({FetchCommand(kBatch + 1, 2 * kBatch),
+                                     FetchCommand(2 * kBatch + 1, kMessages)}));
     QCOMPARE(rest.out.count('\n'), kMessages);
 }
 
@@ -722,7 +732,8 @@ void TestImap::terminalPassword()
     QCOMPARE(WEXITSTATUS(status), 1);
     QVERIFY(!rest.contains(Dovecot::kPassword));
     // The progress line, then a line for each message.
-    QVERIFY(rest.contains("tarvelin-read: fetched 1200 of 1200 messages"));
+    QVERIFY(
+        rest.contains(QStringLiteral("tarvelin-read: fetched %1 of %1 messages").arg(kMessages)));
     QCOMPARE(rest.count(";UID="), kMessages);
 }
 

@@ -4,6 +4,8 @@
 #include "application/initext.h"
 #include "application/settings.h"
 #include "filledrecord.h"
+#include "reader/sources/imap/fault.h"
+#include "reader/sources/imap/mailbox.h"
 #include "sysinfo/fingerprint.h"
 
 #include <QDir>
@@ -932,6 +934,32 @@ private slots:
               "\"\\n\" line ends", "--banned LIST", "--html REPORT"}) {
             QVERIFY2(outcome.out.contains(call), call);
         }
+    }
+
+    // The help and the manual page give the batch size and every --imap exit status as the
+    // reader's sources define them.
+    void helpAndManualPageStateTheImapFacts()
+    {
+        const QByteArray help = Run({QStringLiteral("--help")}).out.replace('\n', ' ');
+        QFile page(qEnvironmentVariable("TARVELIN_BIN_DIR") + "/../packaging/tarvelin-read.1");
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        const QByteArray manual = page.readAll();
+        const QByteArray batch = "batches of " + QByteArray::number(qulonglong(kImapBatch));
+        QVERIFY(help.contains(batch));
+        QVERIFY(manual.contains(batch + "\n"));
+        int statuses = 0;
+        const auto check = [&](int status, QByteArray meaning) {
+            ++statuses;
+            const QByteArray number = QByteArray::number(status);
+            QVERIFY2(help.contains(number + " " + meaning), meaning);
+            meaning = meaning.left(1).toUpper() + meaning.mid(1);
+            meaning.replace("-", "\\-");
+            QVERIFY2(manual.contains(".B " + number + "\n" + meaning + ".\n"), meaning);
+        };
+#define TARVELIN_CHECK_FAULT(name, status, meaning) check(status, meaning);
+        TARVELIN_IMAP_FAULTS(TARVELIN_CHECK_FAULT)
+#undef TARVELIN_CHECK_FAULT
+        QCOMPARE(statuses, 8);
     }
 };
 

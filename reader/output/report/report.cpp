@@ -1,9 +1,10 @@
 #include "reader/output/report/report.h"
 
 #include "reader/applications/applicationfile.h"
-#include "reader/text/filenames.h"
 #include "reader/checks/findings.h"
+#include "reader/checks/verdict.h"
 #include "reader/output/report/charts.h"
+#include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reader/reading/commandline.h"
 #include "reader/checks/duplicates.h"
+#include "reader/reading/commandline.h"
 #include "reader/reading/reading.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "reader/sources/imap/session.h"
 
-#include "reader/sources/imap/foldername.h"
 #include "reader/sources/imap/certificate.h"
+#include "reader/sources/imap/foldername.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reader/sources/imap/url.h"
 #include "reader/sources/imap/fault.h"
+#include "reader/sources/imap/url.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "reader/applications/application.h"
+#include "reader/checks/banlist.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelin {
+
+// The ban list's entries a file matches (BanText); none without a list or a text.
+std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans);
+
+// The finding a match is: "banned: <entry>".
+std::string BanFinding(const std::string& entry);
+
+// What --check reports: the findings, then a "banned: <entry>" for each ban match. Empty when
+// the application is sound.
+std::vector<std::string> AllFindings(const Application& application);
+
+bool IsSound(const Application& application);
+
+} // namespace tarvelin
