@@ -87,6 +87,9 @@ QByteArray Message(int i, const FileKey& key, const FileKey& otherKey)
     QByteArray message =
         "From " + QByteArray(kSender) + " " +
         QLocale::c().toString(arrival, QStringLiteral("ddd MMM d HH:mm:ss yyyy")).toLatin1() + "\n";
+    // The community's server records the arrival in the topmost Received header.
+    message += "Received: from player.example by mail.velmora.example with ESMTP id " +
+               QByteArray::number(i) + "; " + arrival.toString(Qt::RFC2822Date).toLatin1() + "\n";
     for (const std::string& line :
          {"Date: " + FormatMailDate(sent), "From: " + MailboxHeaderValue("Tarvelin", kSender),
           "Reply-To: " + MailboxHeaderValue("Tarvelin", "noreply@velmora.example"),

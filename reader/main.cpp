@@ -9,6 +9,7 @@
 #include "reader/output/report/report.h"
 #include "reader/reading/commandline.h"
 #include "reader/reading/reading.h"
+#include "reader/sources/arrival.h"
 #include "reader/sources/imap/fault.h"
 #include "reader/sources/imap/mailbox.h"
 #include "reader/sources/imap/url.h"
@@ -72,13 +73,11 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       attachment that does not decode, an attachment beyond 4 MiB or beyond
                       8 MiB with the message's others (encoded), a mailbox that is no regular
                       file or whose read fails are reported as problems; the run goes on.
-                      A message came in at the date of its "From " line, else of its topmost
-                      Received header, else at its Date; a Date more than a day from that
-                      arrival, or without one more than a day ahead, is a finding.
+                      A Date more than a day from the message's arrival (below), or without
+                      one more than a day ahead, is a finding.
   --maildir DIR...    the same for the messages in each Maildir's cur/ and new/; nothing in
                       the Maildir is moved, renamed or flagged. A cur/ or new/ that cannot be
-                      listed is reported. A message came in at the seconds its file's name
-                      begins with, else at the file's modification time.
+                      listed is reported.
   --imap URL...       the same for the folder each IMAP URL names, imaps://USER@HOST/FOLDER
                       (imap:// only with STARTTLS), read-only: the folder is opened with
                       EXAMINE and bodies are fetched with BODY.PEEK, so no flag changes and
@@ -92,9 +91,9 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
 constexpr const char* kUsageAfterBatch =
     R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
-                      messages deleted on the server leave the results. A message came in at
-                      its INTERNALDATE and is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
-                      terminal, standard error shows how many new messages have been fetched.
+                      messages deleted on the server leave the results. A message is named by
+                      its URL (URL;UIDVALIDITY=V/;UID=N). On a terminal, standard error shows
+                      how many new messages have been fetched.
   --no-cache          with --imap: fetches every message afresh and keeps none.
   --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
                       as a number: 043215 is 43215), and lists each group with its files or
@@ -123,6 +122,10 @@ constexpr const char* kUsageAfterBatch =
   --fingerprint TEXT  prints the machine fingerprint of TEXT (at most 63 UTF-16 code units).
   --key "k0 ... k7"   deciphers with these eight 32-bit words instead of the configured key.
   --                  every argument after it is a file, even one that starts with "-".
+
+)";
+
+constexpr const char* kUsageEnd = R"(
 
 Control characters in a file's text, in file and mailbox names, in a message's Date, From and
 Message-ID and in messages are shown as U+FFFD, so neither a file nor its name nor a mail can
@@ -169,6 +172,7 @@ std::string Wrapped(const std::string& text, std::size_t width)
 std::string Usage()
 {
     return kUsageStart + std::to_string(kImapBatch) + kUsageAfterBatch +
+           Wrapped(std::string(kArrivalRule), kUsageWidth) + kUsageEnd +
            Wrapped(std::string(kImapStatusesLead) + ImapFaultStatuses() + ".", kUsageWidth) + "\n";
 }
 

@@ -25,6 +25,11 @@ std::optional<std::int64_t> MaildirNameTime(std::string_view name);
 // The date a Received header's value ends with, after its last ';'.
 std::optional<std::int64_t> ReceivedTime(std::string_view value);
 
+// When a message came in, the surest first, in the words of the help and the manual page.
+// clang-format off
+constexpr std::string_view kArrivalRule = "A message came in at the date of its topmost Received header, which the community's own server writes as it takes the message in. Without one, at when its mailbox stored it: the server's INTERNALDATE (--imap), the date of its mbox From line (read as UTC, as the line names no zone), or the seconds its Maildir file's name begins with, else the file's modification time; a mail client, a sync tool or a migration sets these to the day of a copy. Only a message with neither counts by its Date, which any sender writes as it likes.";
+// clang-format on
+
 // What an arrival time was read from, the surest first.
 enum class ArrivalSource {
     // The topmost Received header: the community's own server, as it took the message in. No

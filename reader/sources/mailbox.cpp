@@ -265,8 +265,8 @@ std::int64_t Now()
         .count();
 }
 
-// When a message of a mailbox file came in: the topmost Received header, added by the server
-// that took the message in, else when the mailbox `stored` it.
+// When a message came in: the topmost Received header, added by the server that took the
+// message in, else when its mailbox `stored` it.
 std::optional<Arrival> MailboxArrival(GMimeMessage* message, const std::optional<Arrival>& stored)
 {
     if (const auto received =
@@ -483,9 +483,9 @@ MailMessage ReadServerMessage(std::string_view bytes, std::string place, std::in
         out.problems.emplace_back("broken MIME structure: no message could be read");
         return out;
     }
-    DescribeMessage(
-        message.get(),
-        arrival != 0 ? std::optional(Arrival{arrival, ArrivalSource::Server}) : std::nullopt, out);
+    const std::optional<Arrival> stored =
+        arrival != 0 ? std::optional(Arrival{arrival, ArrivalSource::Storage}) : std::nullopt;
+    DescribeMessage(message.get(), MailboxArrival(message.get(), stored), out);
     return out;
 }
 

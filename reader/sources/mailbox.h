@@ -53,9 +53,9 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
 void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
                  const ProblemVisitor& problem);
 
-// Reads a message held in memory, one that a server keeps (IMAP): it came in at `arrival`, the
-// server's own receive time, which outranks every date inside the message; 0 when the server
-// gave none.
+// Reads a message held in memory, one that a server keeps (IMAP). It came in at the date of its
+// topmost Received header, else at `arrival`, when the server stored it (INTERNALDATE, which a
+// copy or a migration sets to its own day); 0 when the server gave none.
 MailMessage ReadServerMessage(std::string_view bytes, std::string place, std::int64_t arrival);
 
 } // namespace tarvelin

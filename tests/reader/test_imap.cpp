@@ -143,6 +143,7 @@ private Q_SLOTS:
     void folderNames();
     void folderOutsideAscii();
     void folderLocked();
+    void migratedFolderKeepsArrival();
 
 private:
     Outcome Read(const QStringList& arguments, const QString& settings = {},
@@ -732,8 +733,8 @@ void TestImap::terminalPassword()
     QCOMPARE(WEXITSTATUS(status), 1);
     QVERIFY(!rest.contains(Dovecot::kPassword));
     // The progress line, then a line for each message.
-    QVERIFY(
-        rest.contains(QStringLiteral("tarvelin-read: fetched %1 of %1 messages").arg(kMessages)));
+    QVERIFY(rest.contains(
+        QStringLiteral("tarvelin-read: fetched %1 of %1 messages").arg(kMessages).toUtf8()));
     QCOMPARE(rest.count(";UID="), kMessages);
 }
 
@@ -775,8 +776,7 @@ void TestImap::folderOutsideAscii()
     dovecot_->HandOver();
     const QString url = dovecot_->Url("127.0.0.1", "%D0%97%D0%B0%D1%8F%D0%B2%D0%BA%D0%B8");
     const Outcome outcome = Read({"--check", "--no-cache", "--imap", url});
-    // The copies arrived today, long after their Date: a finding each.
-    QCOMPARE(outcome.exitCode, 1);
+    QCOMPARE(outcome.exitCode, 0);
     QCOMPARE(
         outcome.out.count(QStringLiteral("/%D0%97%D0%B0%D1%8F%D0%B2%D0%BA%D0%B8;UIDVALIDITY=")), 3);
     const Outcome missing =
@@ -811,4 +811,39 @@ void TestImap::folderLocked()
 }
 
 QTEST_GUILESS_MAIN(TestImap)
+// A folder copied by a client or a migration tool has the copy's day as every INTERNALDATE; the
+// community's server recorded the arrival in the topmost Received header, which counts first.
+void TestImap::migratedFolderKeepsArrival()
+{
+    const QString folder = dovecot_->maildir() + "/.Migrated";
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        QVERIFY(QDir().mkpath(folder + "/" + sub));
+    }
+    const QStringList names = QDir(dovecot_->maildir() + "/cur").entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names.mid(0, 3)) {
+        QVERIFY(QFile::copy(dovecot_->maildir() + "/cur/" + name, folder + "/cur/" + name));
+    }
+    dovecot_->HandOver();
+    const QString url = dovecot_->Url("127.0.0.1", "Migrated");
+    const Outcome check = Read({"--check", "--no-cache", "--imap", url});
+    QCOMPARE(check.exitCode, 0);
+    QCOMPARE(check.out.count(": OK\n"), 3);
+    // Grouped with its original, each copy is dated as the original is, not by the copy's day.
+    const Outcome listed = Read({"--duplicates", "--no-cache", "--imap", dovecot_->Url(), url});
+    static const QRegularExpression member(QStringLiteral("^  (\\S+ \\S+ UTC)  imaps://"),
+                                           QRegularExpression::MultilineOption);
+    const QString today = QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate);
+    const QStringList groups = listed.out.split(QStringLiteral("\nGroup "));
+    QCOMPARE(groups.filter(QStringLiteral("/Migrated;")).size(), 3);
+    for (const QString& group : groups.filter(QStringLiteral("/Migrated;"))) {
+        QStringList times;
+        for (auto match = member.globalMatch(group); match.hasNext();) {
+            times.append(match.next().captured(1));
+        }
+        QCOMPARE(times.size(), 2);
+        QCOMPARE(times[0], times[1]);
+        QVERIFY2(!times[0].startsWith(today), qPrintable(group));
+    }
+}
+
 #include "test_imap.moc"

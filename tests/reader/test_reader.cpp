@@ -4,6 +4,7 @@
 #include "application/initext.h"
 #include "application/settings.h"
 #include "filledrecord.h"
+#include "reader/sources/arrival.h"
 #include "reader/sources/imap/fault.h"
 #include "reader/sources/imap/mailbox.h"
 #include "sysinfo/fingerprint.h"
@@ -936,15 +937,18 @@ private slots:
         }
     }
 
-    // The help and the manual page give the batch size and every --imap exit status as the
-    // reader's sources define them.
-    void helpAndManualPageStateTheImapFacts()
+    // The help and the manual page give the arrival rule, the batch size and every --imap exit
+    // status as the reader's sources define them.
+    void helpAndManualPageTakeTheirFactsFromTheSources()
     {
         const QByteArray help = Run({QStringLiteral("--help")}).out.replace('\n', ' ');
         QFile page(qEnvironmentVariable("TARVELIN_BIN_DIR") + "/../packaging/tarvelin-read.1");
         QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
         const QByteArray manual = page.readAll();
         const QByteArray batch = "batches of " + QByteArray::number(qulonglong(kImapBatch));
+        const QByteArray rule(kArrivalRule.data(), qsizetype(kArrivalRule.size()));
+        QVERIFY(help.contains(rule));
+        QVERIFY(manual.contains(QByteArray(rule).replace("-", "\\-")));
         QVERIFY(help.contains(batch));
         QVERIFY(manual.contains(batch + "\n"));
         int statuses = 0;
