@@ -2,7 +2,7 @@
 # The HTML report of a generated mbox against --csv of the same mbox, in the same run (medians of
 # alternating runs, and their ratio), then how long the report's first rows take to reach the
 # screen in the browser engine (bench-reportpaint: the load request to the first frame after the
-# table's first row stands; cold, then the median of warm loads) against a page of one such row.
+# table's first row stands; cold, then the median of reloads) against a page of one such row.
 # Usage: bench/report.sh [messages] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,10 +37,10 @@ paint=("$bin/bench-reportpaint" --runs "$runs")
 if [ -z "${DISPLAY:-}" ]; then
     paint=(xvfb-run -a -s "-screen 0 1600x1200x24" "${paint[@]}")
 fi
-read -r floor_cold floor_warm _ < <("${paint[@]}" "$work/one-row.html" 2>/dev/null)
-read -r report_cold report_warm _ < <("${paint[@]}" "$work/report.html" 2>/dev/null)
-printf '\nload request to the first rows painted (browser engine, %s warm runs, median)\n' "$runs"
-printf '%-34s %10s %10s %14s\n' "" "cold (ms)" "warm (ms)" "warm to floor"
-printf '%-34s %10s %10s %14s\n' "a page of one row (the floor)" "$floor_cold" "$floor_warm" "1.00"
-awk -v name="report of $count applications" -v c="$report_cold" -v w="$report_warm" \
-    -v f="$floor_warm" 'BEGIN { printf "%-34s %10s %10s %14.2f\n", name, c, w, w / (f > 0 ? f : 1) }'
+read -r floor_cold floor_reload _ < <("${paint[@]}" "$work/one-row.html" 2>/dev/null)
+read -r report_cold report_reload _ < <("${paint[@]}" "$work/report.html" 2>/dev/null)
+printf '\nload request to the first rows painted (browser engine, %s reloads, median)\n' "$runs"
+printf '%-34s %10s %10s %14s\n' "" "cold (ms)" "reload (ms)" "reload to floor"
+printf '%-34s %10s %10s %14s\n' "a page of one row (the floor)" "$floor_cold" "$floor_reload" "1.00"
+awk -v name="report of $count applications" -v c="$report_cold" -v w="$report_reload" \
+    -v f="$floor_reload" 'BEGIN { printf "%-34s %10s %10s %14.2f\n", name, c, w, w / (f > 0 ? f : 1) }'

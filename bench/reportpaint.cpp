@@ -1,8 +1,8 @@
 // Opens a report written by tarvelin-read --html in the browser engine, as an administrator's
 // browser would, and prints how long its rows take to reach the screen: milliseconds from the
 // load request to the start of the first frame after the first row of the table
-// #applications stands, for a cold engine, then the median of warm reloads, then their count
-// ("COLD WARM RUNS"). Any page with such a table can be timed, so a yardstick page too. With
+// #applications stands, for a cold engine, then the median of reloads, then their count
+// ("COLD RELOAD RUNS"). Any page with such a table can be timed, so a yardstick page too. With
 // --screenshot it saves the window instead, after the whole table is in and, with --hash, the page
 // has followed that fragment.
 // Usage: bench-reportpaint [--runs N] REPORT
@@ -110,17 +110,17 @@ double Median(std::vector<double> values)
 int Time(QWebEngineView& view, const QUrl& url, int runs)
 {
     const std::optional<double> cold = RowsPainted(view, url);
-    std::vector<double> warm;
+    std::vector<double> reloads;
     for (int i = 0; i < runs; ++i) {
         if (const auto ms = RowsPainted(view, url)) {
-            warm.push_back(*ms);
+            reloads.push_back(*ms);
         }
     }
-    if (!cold || warm.empty()) {
+    if (!cold || reloads.empty()) {
         std::fprintf(stderr, "bench-reportpaint: the report did not load or show its rows\n");
         return 1;
     }
-    std::printf("%.0f %.0f %zu\n", *cold, Median(warm), warm.size());
+    std::printf("%.0f %.0f %zu\n", *cold, Median(reloads), reloads.size());
     return 0;
 }
 

@@ -10,7 +10,7 @@
 #     alternating runs, and the resident memory (VmRSS) of the Unix process the program runs in
 #     at that moment, read from outside: under Wine the probe's own figure is the wineserver's,
 #     which opens files for its clients.
-# The start measured is a warm one, as for a player whose Windows is already running: the
+# The start measured is one with Wine already up, as for a player whose Windows is running: the
 # wineserver, Wine's services and its desktop (explorer.exe) stay up between the starts, held by
 # a stand-in process (cmd.exe waiting on its input), and one start of each program is discarded
 # first. The prefix is the one the installer was installed into.
@@ -159,7 +159,7 @@ bare_kib=$(column 2 "${bare[@]}")
 wizard_ms=$(column 1 "${wizard[@]}")
 wizard_kib=$(column 2 "${wizard[@]}")
 
-printf 'start-up under %s, warm: runs: %s (medians)\n' "$(scripts/wine.sh --version)" "$runs"
+printf 'start-up under %s, Wine already up: runs: %s (medians)\n' "$(scripts/wine.sh --version)" "$runs"
 printf '%-44s %10s %12s\n' "" "time (ms)" "VmRSS (KiB)"
 printf '%-44s %10s %12s\n' "bare window: spawn -> painted" "$bare_ms" "$bare_kib"
 printf '%-44s %10s %12s\n' "tarvelin.exe: spawn -> welcome page painted" "$wizard_ms" "$wizard_kib"
