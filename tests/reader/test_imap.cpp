@@ -151,6 +151,7 @@ private:
     QString Settings(const QString& url, const QString& password, const QString& extra = {}) const;
     static QString Normalised(QString text);
     void AddMessage(qint64 time, const QByteArray& messageId);
+    void CopyFolder(const QString& stored, int count);
     QStringList Fetches();
 
     QTemporaryDir work_;
@@ -205,6 +206,21 @@ QString TestImap::Normalised(QString text)
         "\"?(imaps?://\\S+?;UID=\\d+|/\\S+/(cur|new)/[^\\s\",]+?\\.test(:2,S?)?)\"?"));
     text.replace(names, QStringLiteral("MESSAGE"));
     return text;
+}
+
+// A folder of the Maildir, named as Dovecot stores it, holding copies of the first `count`
+// messages of INBOX made now, as a mail client's copy or a migration makes them.
+void TestImap::CopyFolder(const QString& stored, int count)
+{
+    const QString folder = dovecot_->maildir() + "/." + stored;
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        QVERIFY(QDir().mkpath(folder + "/" + sub));
+    }
+    const QStringList names = QDir(dovecot_->maildir() + "/cur").entryList(QDir::Files, QDir::Name);
+    for (const QString& name : names.mid(0, count)) {
+        QVERIFY(QFile::copy(dovecot_->maildir() + "/cur/" + name, folder + "/cur/" + name));
+    }
+    dovecot_->HandOver();
 }
 
 void TestImap::AddMessage(qint64 time, const QByteArray& messageId)
@@ -765,15 +781,7 @@ void TestImap::folderNames()
 void TestImap::folderOutsideAscii()
 {
     // Dovecot keeps a Maildir++ folder under its name in modified UTF-7.
-    const QString folder = dovecot_->maildir() + "/.&BBcEMARPBDIEOgQ4-";
-    for (const char* sub : {"cur", "new", "tmp"}) {
-        QVERIFY(QDir().mkpath(folder + "/" + sub));
-    }
-    const QStringList names = QDir(dovecot_->maildir() + "/cur").entryList(QDir::Files, QDir::Name);
-    for (const QString& name : names.mid(0, 3)) {
-        QVERIFY(QFile::copy(dovecot_->maildir() + "/cur/" + name, folder + "/cur/" + name));
-    }
-    dovecot_->HandOver();
+    CopyFolder("&BBcEMARPBDIEOgQ4-", 3);
     const QString url = dovecot_->Url("127.0.0.1", "%D0%97%D0%B0%D1%8F%D0%B2%D0%BA%D0%B8");
     const Outcome outcome = Read({"--check", "--no-cache", "--imap", url});
     QCOMPARE(outcome.exitCode, 0);
@@ -815,15 +823,7 @@ QTEST_GUILESS_MAIN(TestImap)
 // community's server recorded the arrival in the topmost Received header, which counts first.
 void TestImap::migratedFolderKeepsArrival()
 {
-    const QString folder = dovecot_->maildir() + "/.Migrated";
-    for (const char* sub : {"cur", "new", "tmp"}) {
-        QVERIFY(QDir().mkpath(folder + "/" + sub));
-    }
-    const QStringList names = QDir(dovecot_->maildir() + "/cur").entryList(QDir::Files, QDir::Name);
-    for (const QString& name : names.mid(0, 3)) {
-        QVERIFY(QFile::copy(dovecot_->maildir() + "/cur/" + name, folder + "/cur/" + name));
-    }
-    dovecot_->HandOver();
+    CopyFolder("Migrated", 3);
     const QString url = dovecot_->Url("127.0.0.1", "Migrated");
     const Outcome check = Read({"--check", "--no-cache", "--imap", url});
     QCOMPARE(check.exitCode, 0);
