@@ -100,7 +100,8 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Tarvelin)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tarvelin)
 # The program knows itself installed by its uninstaller beside it (IsInstalled): it then writes
 # the application file into the player's own folder, also where it could write into its own.
-set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
+# CPack's NSIS name of it goes without ".exe", which the template adds.
+cmake_path(GET TARVELIN_UNINSTALLER STEM CPACK_NSIS_UNINSTALL_NAME)
 set(CPACK_PACKAGE_EXECUTABLES tarvelin Tarvelin)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
 set(CPACK_NSIS_DISPLAY_NAME Tarvelin)

@@ -6,9 +6,11 @@
 # standard error when none has it, and 1 when the archive found is not the one this build expects.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-name=windows-sdk-6.4.2
-# The archive's sha256: a copy that was altered, cut short or rebuilt differently is refused.
-sha256=d6e1ed175af1eba8109251a6c7554b23d4b348fd3cb5e9601cf483ffdfbef7c7
+# The archive this build expects, by its sha256 and file name (windows-sdk.sha256, one line in
+# sha256sum's form, which the tests read too): a copy that was altered, cut short or rebuilt
+# differently is refused. It unpacks to a folder of its name.
+read -r sha256 file <"$root/scripts/windows-sdk.sha256"
+name="${file%.tar.xz}"
 
 # A clone of a local checkout (as CI makes) finds the archive beside its origin.
 origin="$(git -C "$root" config --get remote.origin.url 2>/dev/null || true)"

@@ -17,9 +17,7 @@ QWidget* CreateDocumentView(QWidget* parent)
             return view;
         }
     }
-    auto* missing = new QLabel(
-        QStringLiteral("Документы не могут быть показаны: встроенный браузер не установлен."),
-        parent);
+    auto* missing = new QLabel(QString::fromUtf16(kDocumentsCannotBeShown), parent);
     missing->setAlignment(Qt::AlignCenter);
     return missing;
 }

@@ -10,6 +10,10 @@ namespace tarvelin {
 // be shown.
 QWidget* CreateDocumentView(QWidget* parent);
 
+// What the area says in the document's place when no browser can be made.
+inline constexpr char16_t kDocumentsCannotBeShown[] =
+    u"Документы не могут быть показаны: встроенный браузер не установлен.";
+
 void LoadDocument(QWidget* view, const QUrl& address);
 
 } // namespace tarvelin

@@ -54,11 +54,12 @@ QString ModuleFileName(const char* module)
 #endif
 }
 
+const char* const kUninstallerFileName = TARVELIN_UNINSTALLER;
+
 bool IsInstalled(const QString& programDir)
 {
 #if defined(Q_OS_WIN)
-    // The name the installer gives the uninstaller it puts beside the program.
-    return QFileInfo::exists(QDir(programDir).filePath(QStringLiteral("Uninstall.exe")));
+    return QFileInfo::exists(QDir(programDir).filePath(QString::fromLatin1(kUninstallerFileName)));
 #else
     const QStringList folders = ModuleFolders(programDir);
     const QString module = ModuleFileName(kMailModuleName);

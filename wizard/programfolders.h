@@ -25,6 +25,9 @@ QString ModuleFileName(const char* module);
 // build's bin/) beside itself, as it always did.
 bool IsInstalled(const QString& programDir);
 
+// The file name of the uninstaller that the Windows installer puts beside the program.
+extern const char* const kUninstallerFileName;
+
 // The roots the documents' relative names ("html\rules.mht") are resolved against: the
 // program's folder, the installed layout's data folder and, last, the working folder.
 QStringList DocumentRoots(const QString& programDir, const QString& workingDir);

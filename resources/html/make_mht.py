@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Packs a document folder (index.html, its stylesheet and pictures) into one MHTML archive.
+"""Packs a document folder (index.html, its stylesheets and pictures) into one MHTML archive.
 
-Usage: make_mht.py SOURCE_DIR OUTPUT_FILE
+Usage: make_mht.py SOURCE_DIR OUTPUT_FILE [SHARED_FILE...]
 
-index.html becomes the root part; every other file follows as a related part. Each part is
+index.html becomes the root part; every other file follows as a related part, and so does each
+shared file (the documents' common stylesheet), as if it stood in the folder. Each part is
 located under http://velmora.local/<folder name>/: the embedded browser refuses file: locations
 inside an archive as local resources, but resolves relative links against http-style ones.
 Standard library only, and no date or random boundary, so equal sources give equal archives.
@@ -69,33 +70,39 @@ def make_part(path, address):
     return part
 
 
-def source_files(folder):
-    """The root document first, then the other files in a stable order."""
+def source_files(folder, shared):
+    """(name in the archive, path) of the root document first, then of the other files in a
+    stable order."""
     root = folder / ROOT_FILE
     if not root.is_file():
         raise FileNotFoundError(f"{root} is missing")
-    others = sorted(p for p in folder.rglob("*") if p.is_file() and p != root)
-    return [root] + others
+    named = {p.relative_to(folder).as_posix(): p for p in folder.rglob("*") if p.is_file()}
+    del named[ROOT_FILE]
+    for path in shared:
+        if path.name in named:
+            raise ValueError(f"{path.name} stands in {folder} too")
+        named[path.name] = path
+    return [(ROOT_FILE, root)] + sorted(named.items())
 
 
-def build_archive(folder):
+def build_archive(folder, shared):
     base = f"{BASE_ADDRESS}{folder.name}/"
-    files = source_files(folder)
+    files = source_files(folder, shared)
     boundary = f"----=_VelmoraArchive_{folder.name}"
     archive = MIMEMultipart("related", boundary=boundary, type="text/html")
-    archive["Subject"] = Header(document_title(files[0].read_text(encoding="utf-8")), "utf-8")
+    archive["Subject"] = Header(document_title(files[0][1].read_text(encoding="utf-8")), "utf-8")
     archive["Snapshot-Content-Location"] = base + ROOT_FILE
-    for path in files:
-        archive.attach(make_part(path, base + path.relative_to(folder).as_posix()))
+    for name, path in files:
+        archive.attach(make_part(path, base + name))
     return archive.as_bytes(policy=policy.compat32.clone(linesep="\r\n"))
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 3:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
     folder, output = Path(argv[1]), Path(argv[2])
-    data = build_archive(folder)
+    data = build_archive(folder, [Path(p) for p in argv[3:]])
     output.parent.mkdir(parents=True, exist_ok=True)
     output.write_bytes(data)
     return 0

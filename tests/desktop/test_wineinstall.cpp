@@ -122,7 +122,7 @@ private slots:
         QVERIFY(RunToEnd(QStringLiteral("unzip"),
                          {QStringLiteral("-q"), zip, QStringLiteral("-d"), unpacked}));
         packaged_ = FilesBelow(unpacked + u'/' + QFileInfo(zip).completeBaseName());
-        packaged_ << QStringLiteral("Uninstall.exe");
+        packaged_ << QStringLiteral(TARVELIN_UNINSTALLER);
         packaged_.sort();
     }
 
@@ -186,8 +186,8 @@ private slots:
         // "Выход" leaves the file; the uninstaller leaves it too.
         QVERIFY(walk.click(kExit));
         QVERIFY(program->waitForEnd(15000));
-        QCOMPARE(prefix.status(
-                     {windowsFolder + QStringLiteral("\\Uninstall.exe"), QStringLiteral("/S")}),
+        QCOMPARE(prefix.status({windowsFolder + QStringLiteral("\\" TARVELIN_UNINSTALLER),
+                                QStringLiteral("/S")}),
                  0);
         QCOMPARE(Installed(prefix), QStringList());
         QVERIFY2(!QFileInfo::exists(installed), qPrintable(FilesBelow(installed).join(u' ')));

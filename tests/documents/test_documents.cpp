@@ -1,5 +1,5 @@
 // Opens each packed document of the rules page in the embedded browser, as the wizard does, and
-// checks what the player gets to see: the Russian text, the stylesheet and every picture.
+// checks what the player gets to see: the Russian text, the stylesheets and every picture.
 #include <QApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -79,7 +79,8 @@ void TestDocuments::documentDisplays()
 
     QCOMPARE(evaluate(view.page(), "document.querySelector('h1').textContent").toString(), heading);
 
-    // Without the stylesheet the body keeps the browser's transparent background and 8px margin.
+    // Without its stylesheets the body keeps the browser's 8px margin, which the shared one sets
+    // to none, and its transparent background, which the document's own colours.
     QCOMPARE(evaluate(view.page(), "getComputedStyle(document.body).marginTop").toString(),
              QStringLiteral("0px"));
     QVERIFY(evaluate(view.page(), "getComputedStyle(document.body).backgroundColor").toString() !=

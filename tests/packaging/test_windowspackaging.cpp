@@ -82,8 +82,14 @@ private slots:
     void sdkArchiveOfAnotherSumIsRefused()
     {
         QFETCH(bool, namedByFolder);
+        // The archive the build expects, as the script reads it: its sum, then its file name.
+        QFile expected(SourcePath(QStringLiteral("scripts/windows-sdk.sha256")));
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        const QStringList sumAndName =
+            QString::fromUtf8(expected.readAll()).simplified().split(u' ');
+        QCOMPARE(sumAndName.size(), 2);
         const QByteArray bytes("not the Windows SDK");
-        const QString archive = work_->filePath(QStringLiteral("windows-sdk-6.4.2.tar.xz"));
+        const QString archive = work_->filePath(sumAndName.at(1));
         QVERIFY(Write(archive, bytes));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TARVELIN_WINDOWS_SDK"),
@@ -98,10 +104,8 @@ private slots:
             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         QCOMPARE(outcome.err.section(u'\n', 0, 1),
                  QStringLiteral("windows-sdk: %1 is not the expected archive.\n"
-                                "  Its sha256 is %2, where "
-                                "d6e1ed175af1eba8109251a6c7554b23d4b348fd3cb5e9601cf483ffdfbef7c7 "
-                                "is expected.")
-                     .arg(archive, sum));
+                                "  Its sha256 is %2, where %3 is expected.")
+                     .arg(archive, sum, sumAndName.at(0)));
     }
 
     void deployShipsOnlyWhatWindowsStarts_data()

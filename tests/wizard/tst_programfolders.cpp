@@ -167,7 +167,9 @@ private slots:
         const QString beside = QStringLiteral("usr/bin/") + ModuleFileName(kMailModuleName);
 #if defined(Q_OS_WIN)
         QTest::newRow("the installer's folder: its uninstaller beside the program")
-            << QStringList{beside, QStringLiteral("usr/bin/Uninstall.exe")} << true;
+            << QStringList{beside,
+                           QStringLiteral("usr/bin/") + QString::fromLatin1(kUninstallerFileName)}
+            << true;
         QTest::newRow("the zip, or a copied folder") << QStringList{beside} << false;
 #else
         const QString installed = QStringLiteral("usr/bin/" TARVELIN_MODULEDIR_FROM_BIN "/") +

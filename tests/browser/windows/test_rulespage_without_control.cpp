@@ -4,6 +4,7 @@
 // Wine, so that the program meets the failure for real.
 #include "tests/gui/windowfixture.h"
 #include "wizard/browser/browsermodule.h"
+#include "wizard/documentview.h"
 #include "wizard/modules.h"
 
 #include <QLabel>
@@ -36,9 +37,7 @@ private slots:
         fx.form->show();
         auto* shown = qobject_cast<QLabel*>(fx.find("WebBrowser"));
         QVERIFY(shown != nullptr);
-        QCOMPARE(
-            shown->text(),
-            QStringLiteral("Документы не могут быть показаны: встроенный браузер не установлен."));
+        QCOMPARE(shown->text(), QString::fromUtf16(kDocumentsCannotBeShown));
         QVERIFY(shown->isVisible());
     }
 };
