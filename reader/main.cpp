@@ -92,10 +92,15 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
 constexpr const char* kUsageAfterBatch =
     R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
-                      messages deleted on the server leave the results. A message came in at
+                      messages deleted on the server leave the results. One run at a time
+                      reads a folder as one user into the cache: another waits until it ends,
+                      saying so. A kept message found cut, empty or unreadable is fetched
+                      again. A message came in at
                       its INTERNALDATE and is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
                       terminal, standard error shows how many new messages have been fetched.
-  --no-cache          with --imap: fetches every message afresh and keeps none.
+  --no-cache          with --imap: fetches every message afresh into a private folder of the
+                      run's own under $XDG_CACHE_HOME/tarvelin/imap/, removed when the run
+                      ends, also on an error, Ctrl+C or SIGTERM.
   --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
                       as a number: 043215 is 43215), and lists each group with its files or
                       messages, newest first (by when the message came in, or the file's
