@@ -85,7 +85,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
         throw UsageError(
             "--imap takes an IMAP URL such as imaps://registration@mail.example.org/INBOX, "
             "without a password: " +
-            text.toStdString());
+            WithoutUserInfo(text.toStdString()));
     }
     const ImapConnection connection =
         ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);

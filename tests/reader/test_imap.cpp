@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kBatch = int(kImapBatch);
 constexpr int kMessages = 2 * kBatch + 200; // three batches: two whole, one of 200
+constexpr const char* kWrongPassword = "Secret-7Kq?";
 
 // The command that fetches the messages of UIDs first to last, as the reader sends it.
 QString FetchCommand(int first, int last)
@@ -58,10 +59,12 @@ QString Bin(const QString& name)
     return qEnvironmentVariable("TARVELIN_BIN_DIR") + "/" + name;
 }
 
+// Writes a file only its owner may read, as the password in a settings file must be.
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner) &&
+           file.write(bytes) == bytes.size();
 }
 
 // The message files and their names (which hold their Maildir flags).
@@ -145,6 +148,15 @@ private Q_SLOTS:
     void netrc_data();
     void netrc();
     void inboxSettings();
+    void passwordNotShown_data();
+    void passwordNotShown();
+    void sharedSettingsPassword_data();
+    void sharedSettingsPassword();
+    void connectionFor_data();
+    void connectionFor();
+    void cacheByAccount();
+    void userFromSettings_data();
+    void userFromSettings();
     void sameRowsAsMaildir_data();
     void sameRowsAsMaildir();
     void serverUnchanged();
@@ -445,6 +457,203 @@ void TestImap::inboxSettings()
     QVERIFY_THROWS_EXCEPTION(SettingsError, ParseSettings("[Inbox]\nFolder=INBOX\n"));
 }
 
+void TestImap::passwordNotShown_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("password") << "imaps://reg:Secret-7Kq@h/INBOX"
+                              << "Secret-7Kq"
+                              << "imaps://...@h/INBOX";
+    QTest::newRow("no colon") << "imaps//reg:Secret-7Kq@h/INBOX"
+                              << "Secret-7Kq"
+                              << "imaps//...@h/INBOX";
+    QTest::newRow("one slash") << "imaps:/reg:Secret-7Kq@h/INBOX"
+                               << "Secret-7Kq"
+                               << "imaps:/...@h/INBOX";
+    QTest::newRow("slashes in the password") << "imaps://reg:Sx9/ret7/Kq4@h/INBOX"
+                                             << "Sx9/ret7/Kq4"
+                                             << "imaps://...@h/INBOX";
+    QTest::newRow("at in the password") << "imaps://reg:Sx9@ret7@Kq4@h/INBOX"
+                                        << "Sx9@ret7@Kq4"
+                                        << "imaps://...@h/INBOX";
+    QTest::newRow("no scheme") << "reg:Secret-7Kq@h/INBOX"
+                               << "Secret-7Kq"
+                               << "reg:...@h/INBOX";
+}
+
+// Every part of `password` between the characters a URL splits at.
+QStringList PasswordParts(const QString& password)
+{
+    return password.split(QRegularExpression(QStringLiteral("[/@:]")), Qt::SkipEmptyParts);
+}
+
+void TestImap::passwordNotShown()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(WithoutUserInfo(url.toStdString())), shown);
+    const Outcome argument = Read({"--check", "--imap", url});
+    QCOMPARE(argument.exitCode, 2);
+    QCOMPARE(argument.err, "tarvelin-read: --imap takes an IMAP URL such as "
+                           "imaps://registration@mail.example.org/INBOX, without a password: " +
+                               shown + "\nTry tarvelin-read --help.\n");
+    const QString settings = work_.filePath("shown.ini");
+    QVERIFY(WriteFile(settings, ("[Inbox]\nUrl=" + url + "\n").toUtf8()));
+    const Outcome configured = Read({"--check", "--imap", dovecot_->Url()}, settings);
+    QCOMPARE(configured.exitCode, 2);
+    QCOMPARE(configured.err,
+             "tarvelin-read: The setting [Inbox] Url is invalid: expected an IMAP URL such as "
+             "imaps://registration@mail.example.org/INBOX, without a password, found \"" +
+                 shown + "\".\n");
+    for (const QString& part : PasswordParts(password)) {
+        QVERIFY(!argument.err.contains(part));
+        QVERIFY(!configured.err.contains(part));
+    }
+}
+
+void TestImap::sharedSettingsPassword_data()
+{
+    QTest::addColumn<bool>("portable"); // tarvelin.ini beside the program, not TARVELIN_CONFIG
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("readable by all") << false << 0644 << 9;
+    QTest::newRow("readable by the group") << false << 0640 << 9;
+    QTest::newRow("written by the group") << false << 0620 << 9;
+    QTest::newRow("private") << false << 0600 << 1;
+    QTest::newRow("portable folder, readable by all") << true << 0644 << 9;
+    QTest::newRow("portable folder, private") << true << 0600 << 1;
+}
+
+void TestImap::sharedSettingsPassword()
+{
+    QFETCH(bool, portable);
+    QFETCH(int, mode);
+    QFETCH(int, exitCode);
+    const QString folder = work_.filePath(portable ? "portable" : "shared");
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + "/tarvelin-read";
+    QVERIFY(!portable || QFile::exists(program) || QFile::copy(Bin("tarvelin-read"), program));
+    const QString settings = folder + "/tarvelin.ini";
+    QVERIFY(WriteFile(settings, Settings(dovecot_->Url(), Dovecot::kPassword).toUtf8()));
+    QCOMPARE(chmod(QFile::encodeName(settings).constData(), mode_t(mode)), 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache_);
+    environment.insert("HOME", work_.filePath("home"));
+    if (portable) {
+        environment.remove("TARVELIN_CONFIG");
+    } else {
+        environment.insert("TARVELIN_CONFIG", settings);
+    }
+    process.setProcessEnvironment(environment);
+    process.start(portable ? program : Bin("tarvelin-read"),
+                  {"--check", "--imap", dovecot_->Url()});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(err, exitCode == 1 ? QString()
+                                : "tarvelin-read: " + settings +
+                                      " can be read by other users, so its password is not used "
+                                      "(chmod 600 " +
+                                      settings + ")\ntarvelin-read: файл " + settings +
+                                      " доступен для чтения другим пользователям, поэтому пароль "
+                                      "из него не используется (chmod 600 " +
+                                      settings + ")\n");
+}
+
+void TestImap::connectionFor_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("settings"); // [Inbox]
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("timeout");
+    const QString inbox = "Password=kept\nCaFile=ca.pem\nTimeoutSeconds=5\n";
+    QTest::newRow("user of the settings' Url") << "imaps://h/INBOX"
+                                               << "Url=imaps://reg@h/INBOX\n" + inbox << "reg"
+                                               << "kept"
+                                               << "ca.pem" << 5;
+    QTest::newRow("user of [Inbox] User") << "imaps://h/INBOX"
+                                          << "Url=imaps://h/INBOX\nUser=reg\n" + inbox << "reg"
+                                          << "kept"
+                                          << "ca.pem" << 5;
+    QTest::newRow("the settings' Url before [Inbox] User")
+        << "imaps://h/INBOX"
+        << "Url=imaps://reg@h/INBOX\nUser=other\n" + inbox << "reg"
+        << "kept"
+        << "ca.pem" << 5;
+    QTest::newRow("another user") << "imaps://other@h/INBOX"
+                                  << "Url=imaps://reg@h/INBOX\n" + inbox << "other"
+                                  << "typed"
+                                  << "ca.pem" << 5;
+    QTest::newRow("another server") << "imaps://reg@elsewhere/INBOX"
+                                    << "Url=imaps://reg@h/INBOX\n" + inbox << "reg"
+                                    << "typed"
+                                    << "" << 60;
+}
+
+void TestImap::connectionFor()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, settings);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, caFile);
+    QFETCH(int, timeout);
+    const ImapConnection connection =
+        ConnectionFor(*ParseImapUrl(url.toStdString()),
+                      ParseSettings(("[Inbox]\n" + settings).toStdString()).inbox,
+                      work_.filePath("no-netrc").toStdString(),
+                      [](const std::string&) { return std::optional<std::string>("typed"); });
+    QCOMPARE(QString::fromStdString(connection.user), user);
+    QCOMPARE(QString::fromStdString(connection.password), password);
+    QCOMPARE(QString::fromStdString(connection.caFile), caFile);
+    QCOMPARE(connection.timeoutSeconds, timeout);
+}
+
+void TestImap::cacheByAccount()
+{
+    const QTemporaryDir folder;
+    // The cache makes the folder above its root private too.
+    const std::filesystem::path root = FilePath(folder.path()) / "tarvelin" / "imap";
+    const ImapUrl url = *ParseImapUrl("imaps://h/INBOX");
+    const ImapUrl withUser = *ParseImapUrl("imaps://reg@h/INBOX");
+    ImapCache(root, {url, "reg", {}, {}, 60}, 1).Keep({7, 0, "kept"});
+    QCOMPARE(ImapCache(root, {url, "other", {}, {}, 60}, 1).Uids(), std::vector<std::uint32_t>());
+    QCOMPARE(ImapCache(root, {withUser, "reg", {}, {}, 60}, 1).Uids(),
+             std::vector<std::uint32_t>{7});
+}
+
+void TestImap::userFromSettings_data()
+{
+    const QString url = QStringLiteral("imaps://127.0.0.1:%1/INBOX").arg(dovecot_->imapsPort());
+    QTest::addColumn<QString>("inbox");
+    QTest::newRow("the settings' Url") << "Url=" + dovecot_->Url() + "\n";
+    QTest::newRow("[Inbox] User") << "Url=" + url + "\nUser=" + Dovecot::kUser + "\n";
+}
+
+void TestImap::userFromSettings()
+{
+    QFETCH(QString, inbox);
+    const QString url = QStringLiteral("imaps://127.0.0.1:%1/INBOX").arg(dovecot_->imapsPort());
+    const Outcome named = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(named.exitCode, 1);
+    const QString settings = work_.filePath("user.ini");
+    QVERIFY(WriteFile(settings, ("[Inbox]\n" + inbox + "Password=" + Dovecot::kPassword +
+                                 "\nCaFile=" + dovecot_->caFile() + "\n")
+                                    .toUtf8()));
+    Fetches();
+    const Outcome unnamed = Read({"--check", "--imap", url}, settings);
+    QCOMPARE(unnamed.exitCode, 1);
+    QCOMPARE(Normalised(unnamed.out), Normalised(named.out));
+    QCOMPARE(unnamed.err, named.err);
+    // The same account's cache: nothing is fetched again.
+    QCOMPARE(Fetches(), QStringList());
+}
+
 void TestImap::sameRowsAsMaildir_data()
 {
     QTest::addColumn<QStringList>("mode");
@@ -741,7 +950,7 @@ void TestImap::faults_data()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
     const QString url = dovecot_->Url();
     QTest::newRow("wrong password")
-        << url << Settings(url, "Secret-7Kq?") << 3
+        << url << Settings(url, kWrongPassword) << 3
         << "the IMAP server " + server +
                " refused the login of registration: wrong user or password"
         << "IMAP-сервер " + server +
@@ -807,7 +1016,9 @@ void TestImap::faults()
     QCOMPARE(outcome.exitCode, exitCode);
     QCOMPARE(outcome.out, QString());
     QCOMPARE(outcome.err, "tarvelin-read: " + english + "\ntarvelin-read: " + russian + "\n");
+    // Neither the password the server takes nor the one it refused.
     QVERIFY(!outcome.err.contains(Dovecot::kPassword));
+    QVERIFY(!outcome.err.contains(kWrongPassword));
 }
 
 void TestImap::cutMidFetch()
