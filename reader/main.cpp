@@ -84,17 +84,23 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       unread mail stays unread. The server's certificate is checked against
                       [Inbox] CaFile, else the system's trusted ones, and its host. The password
                       never comes from the command line: [Inbox] Password when [Inbox] Url names
-                      the same server and user, else ~/.netrc (readable by its owner only),
-                      else it is asked on the terminal without echo. Messages are fetched in
+                      the same server and user, else ~/.netrc, else it is asked on the terminal
+                      without echo. A settings file or ~/.netrc that others may read is
+                      refused (exit 9); on Windows a settings file with a password must lie
+                      under %USERPROFILE%. No message shows a password. Messages are fetched in
                       batches of )";
 
 constexpr const char* kUsageAfterBatch =
     R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
-                      messages deleted on the server leave the results. A message is named by
-                      its URL (URL;UIDVALIDITY=V/;UID=N). On a terminal, standard error shows
-                      how many new messages have been fetched.
-  --no-cache          with --imap: fetches every message afresh and keeps none.
+                      messages deleted on the server leave the results. One run at a time
+                      reads a folder as one user into the cache: another waits until it ends,
+                      saying so. A kept message found cut, empty or unreadable is fetched
+                      again. A message is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
+                      terminal, standard error shows how many new messages have been fetched.
+  --no-cache          with --imap: fetches every message afresh into a private folder of the
+                      run's own under $XDG_CACHE_HOME/tarvelin/imap/, removed when the run
+                      ends, also on an error, Ctrl+C or SIGTERM.
   --duplicates        groups the applications that share an HWID, a MAC or a PID (the PID
                       as a number: 043215 is 43215), and lists each group with its files or
                       messages, newest first (by when the message came in, or the file's
@@ -187,14 +193,19 @@ void Complain(const QString& fileName, const std::string& what)
     std::cerr << "tarvelin-read: " << Shown(fileName) << ": " << OneLineUtf8(what) << '\n';
 }
 
-Settings ProgramSettings()
+// The settings; with --imap, [Inbox] Password only from a file its user alone may read.
+Settings ProgramSettings(const ReaderCommand& command)
 {
     const std::filesystem::path exeDir(QCoreApplication::applicationDirPath().toStdU16String());
-    if (SettingsPath(exeDir).empty()) {
+    const std::filesystem::path file = SettingsPath(exeDir);
+    if (file.empty()) {
         std::cerr << "tarvelin-read: " << BuiltInSettingsNotice(exeDir) << '\n';
     }
     Settings settings = LoadProgramSettings(exeDir);
     CheckInboxUrl(settings.inbox);
+    if (command.input == ReaderInput::Imap) {
+        CheckInboxPassword(settings.inbox, file);
+    }
     return settings;
 }
 
@@ -235,7 +246,7 @@ Reading ReadingFor(const ReaderCommand& command)
 {
     // --key stands in for the settings' key; --imap needs their [Inbox] all the same.
     const bool needsSettings = !command.keyText || command.input == ReaderInput::Imap;
-    const Settings settings = needsSettings ? ProgramSettings() : Settings{};
+    const Settings settings = needsSettings ? ProgramSettings(command) : Settings{};
     Reading reading{command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key")
                                     : settings.fileKey,
                     std::nullopt, settings.inbox};

@@ -10,7 +10,6 @@
 #include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -77,7 +76,7 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
 }
 
 // The folder an --imap URL names, with the messages fetched before kept in the cache, or with
-// --no-cache in a cache of this run's own.
+// --no-cache in a private cache of this run's own.
 void ReadImap(const QString& text, const ReaderCommand& command, const Reading& reading,
               const MessageVisitor& onMessage)
 {
@@ -86,7 +85,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
         throw UsageError(
             "--imap takes an IMAP URL such as imaps://registration@mail.example.org/INBOX, "
             "without a password: " +
-            text.toStdString());
+            WithoutUserInfo(text.toStdString()));
     }
     const ImapConnection connection =
         ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
@@ -95,14 +94,8 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
         ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
         return;
     }
-    const QTemporaryDir fresh;
-    if (!fresh.isValid()) {
-        throw ImapError(
-            ImapFault::CacheUnusable,
-            "no temporary folder for the fetched messages: " + fresh.errorString().toStdString(),
-            "не удаётся создать временную папку для писем: " + fresh.errorString().toStdString());
-    }
-    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage);
+    const ImapRunCache fresh;
+    ReadImapFolder(connection, fresh.root(), onTerminal, onMessage);
 }
 
 void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,

@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,23 @@ void ChownTree(const QString& path, const passwd* owner)
     }
 }
 
+// The pid in the file at `path`; 0 when there is none. System calls only, as after fork.
+pid_t PidIn(const char* path)
+{
+    const int file = open(path, O_RDONLY);
+    if (file < 0) {
+        return 0;
+    }
+    char text[32];
+    const ssize_t size = read(file, text, sizeof text);
+    close(file);
+    pid_t pid = 0;
+    for (ssize_t i = 0; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+        pid = pid * 10 + (text[i] - '0');
+    }
+    return pid;
+}
+
 } // namespace
 
 Dovecot::Dovecot(const QString& mbox, int unread)
@@ -46,6 +66,7 @@ Dovecot::Dovecot(const QString& mbox, int unread)
             {dir_.path(), kUser, kPassword, mbox, QString::number(unread)}, &ok)
             .trimmed()
             .split(' ');
+    Guard();
     if (!ok || ports.size() != 2) {
         failure_ = "dovecot_test_server.py: " + ports.join(' ');
         return;
@@ -54,21 +75,61 @@ Dovecot::Dovecot(const QString& mbox, int unread)
     imapPort_ = ports[1].toInt();
 }
 
-Dovecot::~Dovecot()
+void Dovecot::Guard()
 {
-    QFile pidFile(dir_.filePath("run/master.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        failure_ = "no pipe to guard the server with";
         return;
     }
-    const pid_t master = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
-    pidFile.close();
+    const QByteArray pidFile = QFile::encodeName(dir_.filePath("run/master.pid"));
+    const pid_t child = fork();
+    if (child == 0) {
+        // The guard leaves the test's process tree, which CTest's time-out kills, and waits for
+        // the pipe to close: the test has ended, however. The test has threads: system calls
+        // only.
+        setsid();
+        if (fork() != 0) {
+            _exit(0);
+        }
+        dup2(ends[0], STDIN_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        close_range(3, ~0U, 0);
+        char byte = 0;
+        for (ssize_t got = 0; (got = read(STDIN_FILENO, &byte, 1)) != 0;) {
+            if (got < 0 && errno != EINTR) {
+                break;
+            }
+        }
+        if (const pid_t master = PidIn(pidFile.constData()); master > 0) {
+            kill(master, SIGTERM);
+        }
+        _exit(0);
+    }
+    close(ends[0]);
+    if (child < 0) {
+        close(ends[1]);
+        failure_ = "no process to guard the server with";
+        return;
+    }
+    waitpid(child, nullptr, 0);
+    guard_ = ends[1];
+}
+
+Dovecot::~Dovecot()
+{
+    if (guard_ < 0) {
+        return;
+    }
+    close(guard_);
     // Dovecot removes its pid file as it ends; the process itself may stay a zombie where
     // nothing reaps what daemons leave.
-    if (master > 0 && kill(master, SIGTERM) == 0) {
-        const QDeadlineTimer deadline(10000);
-        while (pidFile.exists() && !deadline.hasExpired()) {
-            QThread::msleep(20);
-        }
+    const QString pidFile = dir_.filePath("run/master.pid");
+    const QDeadlineTimer deadline(10000);
+    while (QFile::exists(pidFile) && !deadline.hasExpired()) {
+        QThread::msleep(20);
     }
 }
 

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // A real Dovecot IMAP server for the tests, started by scripts/dovecot_test_server.py in a
-// temporary folder on ports of its own, its Maildir filled from an mbox; see the script.
+// temporary folder on ports of its own, its Maildir filled from an mbox; see the script. It ends
+// with the test's process, also when CTest's time-out kills that.
 class Dovecot
 {
 public:
@@ -40,6 +41,8 @@ public:
     QString Flags() const;
 
 private:
+    // Starts the process that ends the server once `guard_` closes.
+    void Guard();
     QString Run(const QString& program, const QStringList& arguments, bool* ok = nullptr) const;
 
     QTemporaryDir dir_;
@@ -47,4 +50,5 @@ private:
     int imapsPort_ = 0;
     int imapPort_ = 0;
     QStringList seenLogs_;
+    int guard_ = -1; // the end of a pipe only this process holds
 };

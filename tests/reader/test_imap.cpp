@@ -3,10 +3,12 @@
 // fetches only what is new, and each fault ends the run with its message and exit status.
 #include "application/settings.h"
 #include "dovecot.h"
+#include "reader/sources/imap/cache.h"
 #include "reader/sources/imap/foldername.h"
 #include "reader/sources/imap/login.h"
 #include "reader/sources/imap/mailbox.h"
 #include "reader/sources/imap/url.h"
+#include "reader/text/filenames.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -19,9 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <limits>
+#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <utime.h>
@@ -32,11 +37,14 @@ namespace {
 
 constexpr int kBatch = int(kImapBatch);
 constexpr int kMessages = 2 * kBatch + 200; // three batches: two whole, one of 200
+constexpr const char* kWrongPassword = "Secret-7Kq?";
 
 // The command that fetches the messages of UIDs first to last, as the reader sends it.
 QString FetchCommand(int first, int last)
 {
-    return QStringLiteral("UID FETCH %1:%2 (UID INTERNALDATE BODY.PEEK[])").arg(first).arg(last);
+    const QString uids =
+        first == last ? QString::number(first) : QStringLiteral("%1:%2").arg(first).arg(last);
+    return QStringLiteral("UID FETCH %1 (UID INTERNALDATE BODY.PEEK[])").arg(uids);
 }
 
 struct Outcome
@@ -51,10 +59,12 @@ QString Bin(const QString& name)
     return qEnvironmentVariable("TARVELIN_BIN_DIR") + "/" + name;
 }
 
+// Writes a file only its owner may read, as the password in a settings file must be.
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly, QFile::ReadOwner | QFile::WriteOwner) &&
+           file.write(bytes) == bytes.size();
 }
 
 // The message files and their names (which hold their Maildir flags).
@@ -70,12 +80,14 @@ QStringList MaildirNames(const QString& maildir)
     return names;
 }
 
-// Relays one client to the server and cuts both off once `limit` bytes have come from the
-// server: a connection that dies in the middle of a fetch.
+// Relays one client to the server and, once `limit` bytes have come from the server, cuts both
+// off (a connection that dies in the middle of a fetch) or, with `hold`, relays nothing more (a
+// server gone silent).
 class CuttingProxy : public QTcpServer
 {
 public:
-    CuttingProxy(int serverPort, qint64 limit) : serverPort_(serverPort), limit_(limit)
+    CuttingProxy(int serverPort, qint64 limit, bool hold = false)
+        : serverPort_(serverPort), limit_(limit), hold_(hold)
     {
         listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         connect(this, &QTcpServer::newConnection, this, &CuttingProxy::Relay);
@@ -98,7 +110,7 @@ private:
                 server->read(std::min(limit_ - relayed_, server->bytesAvailable()));
             relayed_ += bytes.size();
             client->write(bytes);
-            if (relayed_ >= limit_) {
+            if (relayed_ >= limit_ && !hold_) {
                 client->flush();
                 client->abort();
                 server->abort();
@@ -109,7 +121,18 @@ private:
 
     int serverPort_;
     qint64 limit_;
+    bool hold_;
     qint64 relayed_ = 0;
+};
+
+// How a run of the reader is started.
+struct Run
+{
+    QString settings; // inbox.ini when empty
+    QString home;     // work/home when empty
+    // Under root: without root's power to read files whatever their modes, as an
+    // administrator runs it.
+    bool asAdministrator = false;
 };
 
 } // namespace
@@ -125,13 +148,28 @@ private Q_SLOTS:
     void netrc_data();
     void netrc();
     void inboxSettings();
+    void passwordNotShown_data();
+    void passwordNotShown();
+    void sharedSettingsPassword_data();
+    void sharedSettingsPassword();
+    void connectionFor_data();
+    void connectionFor();
+    void cacheByAccount();
+    void userFromSettings_data();
+    void userFromSettings();
     void sameRowsAsMaildir_data();
     void sameRowsAsMaildir();
     void serverUnchanged();
     void incremental();
     void newUidValidity();
     void noCache();
+    void noCacheLeavesNothing_data();
+    void noCacheLeavesNothing();
     void cachePrivate();
+    void spoiltCacheFile_data();
+    void spoiltCacheFile();
+    void waitsForAnotherRun();
+    void twoRunsAtOnce();
     void startTls();
     void faults_data();
     void faults();
@@ -146,8 +184,13 @@ private Q_SLOTS:
     void migratedFolderKeepsArrival();
 
 private:
+    void Start(QProcess& process, const QStringList& arguments, const Run& run = Run());
     Outcome Read(const QStringList& arguments, const QString& settings = {},
                  const QString& home = {});
+    Outcome Read(const QStringList& arguments, const Run& run);
+    QString CacheRoot() const { return cache_ + "/tarvelin/imap"; }
+    QString CachedMessage(int uid) const;
+    ImapConnection Connection() const;
     QString Settings(const QString& url, const QString& password, const QString& extra = {}) const;
     static QString Normalised(QString text);
     void AddMessage(qint64 time, const QByteArray& messageId);
@@ -162,6 +205,7 @@ private:
 void TestImap::initTestCase()
 {
     QVERIFY(work_.isValid());
+    QVERIFY(QDir(work_.path()).mkdir("tmp"));
     const QString mbox = work_.filePath("fixture.mbox");
     QCOMPARE(QProcess::execute(Bin("bench-mboxgen"), {mbox, QString::number(kMessages)}), 0);
     dovecot_ = std::make_unique<Dovecot>(mbox, 10);
@@ -178,25 +222,57 @@ QString TestImap::Settings(const QString& url, const QString& password, const QS
            "\n" + extra;
 }
 
-Outcome TestImap::Read(const QStringList& arguments, const QString& settings, const QString& home)
+void TestImap::Start(QProcess& process, const QStringList& arguments, const Run& run)
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TARVELIN_CONFIG",
-                       settings.isEmpty() ? work_.filePath("inbox.ini") : settings);
+                       run.settings.isEmpty() ? work_.filePath("inbox.ini") : run.settings);
     environment.insert("XDG_CACHE_HOME", cache_);
-    environment.insert("HOME", home.isEmpty() ? work_.filePath("home") : home);
+    environment.insert("HOME", run.home.isEmpty() ? work_.filePath("home") : run.home);
+    environment.insert("TMPDIR", work_.filePath("tmp"));
     process.setProcessEnvironment(environment);
+    if (run.asAdministrator) {
+        process.setChildProcessModifier([] {
+            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        });
+    }
+    process.start(Bin("tarvelin-read"), arguments);
+}
+
+Outcome TestImap::Read(const QStringList& arguments, const QString& settings, const QString& home)
+{
+    return Read(arguments, Run{settings, home, false});
+}
+
+Outcome TestImap::Read(const QStringList& arguments, const Run& run)
+{
+    QProcess process;
     // The event loop runs while the reader does: the test's own peers answer it.
     QEventLoop loop;
     connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    process.start(Bin("tarvelin-read"), arguments);
+    Start(process, arguments, run);
     loop.exec();
     process.waitForFinished(1000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The file that keeps the message of `uid`; empty when there is none.
+QString TestImap::CachedMessage(int uid) const
+{
+    QDirIterator files(CacheRoot(), {QString::number(uid)}, QDir::Files | QDir::System,
+                       QDirIterator::Subdirectories);
+    return files.hasNext() ? files.next() : QString();
+}
+
+// The test Dovecot's folder as the reader logs in to it.
+ImapConnection TestImap::Connection() const
+{
+    return {*ParseImapUrl(dovecot_->Url().toStdString()), Dovecot::kUser, Dovecot::kPassword,
+            dovecot_->caFile().toStdString(), 60};
 }
 
 // Output with each message's name, a Maildir path or an IMAP URL, put as MESSAGE.
@@ -398,6 +474,203 @@ void TestImap::inboxSettings()
     QVERIFY_THROWS_EXCEPTION(SettingsError, ParseSettings("[Inbox]\nFolder=INBOX\n"));
 }
 
+void TestImap::passwordNotShown_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("password") << "imaps://reg:Secret-7Kq@h/INBOX"
+                              << "Secret-7Kq"
+                              << "imaps://...@h/INBOX";
+    QTest::newRow("no colon") << "imaps//reg:Secret-7Kq@h/INBOX"
+                              << "Secret-7Kq"
+                              << "imaps//...@h/INBOX";
+    QTest::newRow("one slash") << "imaps:/reg:Secret-7Kq@h/INBOX"
+                               << "Secret-7Kq"
+                               << "imaps:/...@h/INBOX";
+    QTest::newRow("slashes in the password") << "imaps://reg:Sx9/ret7/Kq4@h/INBOX"
+                                             << "Sx9/ret7/Kq4"
+                                             << "imaps://...@h/INBOX";
+    QTest::newRow("at in the password") << "imaps://reg:Sx9@ret7@Kq4@h/INBOX"
+                                        << "Sx9@ret7@Kq4"
+                                        << "imaps://...@h/INBOX";
+    QTest::newRow("no scheme") << "reg:Secret-7Kq@h/INBOX"
+                               << "Secret-7Kq"
+                               << "reg:...@h/INBOX";
+}
+
+// Every part of `password` between the characters a URL splits at.
+QStringList PasswordParts(const QString& password)
+{
+    return password.split(QRegularExpression(QStringLiteral("[/@:]")), Qt::SkipEmptyParts);
+}
+
+void TestImap::passwordNotShown()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, password);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(WithoutUserInfo(url.toStdString())), shown);
+    const Outcome argument = Read({"--check", "--imap", url});
+    QCOMPARE(argument.exitCode, 2);
+    QCOMPARE(argument.err, "tarvelin-read: --imap takes an IMAP URL such as "
+                           "imaps://registration@mail.example.org/INBOX, without a password: " +
+                               shown + "\nTry tarvelin-read --help.\n");
+    const QString settings = work_.filePath("shown.ini");
+    QVERIFY(WriteFile(settings, ("[Inbox]\nUrl=" + url + "\n").toUtf8()));
+    const Outcome configured = Read({"--check", "--imap", dovecot_->Url()}, settings);
+    QCOMPARE(configured.exitCode, 2);
+    QCOMPARE(configured.err,
+             "tarvelin-read: The setting [Inbox] Url is invalid: expected an IMAP URL such as "
+             "imaps://registration@mail.example.org/INBOX, without a password, found \"" +
+                 shown + "\".\n");
+    for (const QString& part : PasswordParts(password)) {
+        QVERIFY(!argument.err.contains(part));
+        QVERIFY(!configured.err.contains(part));
+    }
+}
+
+void TestImap::sharedSettingsPassword_data()
+{
+    QTest::addColumn<bool>("portable"); // tarvelin.ini beside the program, not TARVELIN_CONFIG
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("readable by all") << false << 0644 << 9;
+    QTest::newRow("readable by the group") << false << 0640 << 9;
+    QTest::newRow("written by the group") << false << 0620 << 9;
+    QTest::newRow("private") << false << 0600 << 1;
+    QTest::newRow("portable folder, readable by all") << true << 0644 << 9;
+    QTest::newRow("portable folder, private") << true << 0600 << 1;
+}
+
+void TestImap::sharedSettingsPassword()
+{
+    QFETCH(bool, portable);
+    QFETCH(int, mode);
+    QFETCH(int, exitCode);
+    const QString folder = work_.filePath(portable ? "portable" : "shared");
+    QVERIFY(QDir().mkpath(folder));
+    const QString program = folder + "/tarvelin-read";
+    QVERIFY(!portable || QFile::exists(program) || QFile::copy(Bin("tarvelin-read"), program));
+    const QString settings = folder + "/tarvelin.ini";
+    QVERIFY(WriteFile(settings, Settings(dovecot_->Url(), Dovecot::kPassword).toUtf8()));
+    QCOMPARE(chmod(QFile::encodeName(settings).constData(), mode_t(mode)), 0);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache_);
+    environment.insert("HOME", work_.filePath("home"));
+    if (portable) {
+        environment.remove("TARVELIN_CONFIG");
+    } else {
+        environment.insert("TARVELIN_CONFIG", settings);
+    }
+    process.setProcessEnvironment(environment);
+    process.start(portable ? program : Bin("tarvelin-read"),
+                  {"--check", "--imap", dovecot_->Url()});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(err, exitCode == 1 ? QString()
+                                : "tarvelin-read: " + settings +
+                                      " can be read by other users, so its password is not used "
+                                      "(chmod 600 " +
+                                      settings + ")\ntarvelin-read: файл " + settings +
+                                      " доступен для чтения другим пользователям, поэтому пароль "
+                                      "из него не используется (chmod 600 " +
+                                      settings + ")\n");
+}
+
+void TestImap::connectionFor_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("settings"); // [Inbox]
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<int>("timeout");
+    const QString inbox = "Password=kept\nCaFile=ca.pem\nTimeoutSeconds=5\n";
+    QTest::newRow("user of the settings' Url") << "imaps://h/INBOX"
+                                               << "Url=imaps://reg@h/INBOX\n" + inbox << "reg"
+                                               << "kept"
+                                               << "ca.pem" << 5;
+    QTest::newRow("user of [Inbox] User") << "imaps://h/INBOX"
+                                          << "Url=imaps://h/INBOX\nUser=reg\n" + inbox << "reg"
+                                          << "kept"
+                                          << "ca.pem" << 5;
+    QTest::newRow("the settings' Url before [Inbox] User")
+        << "imaps://h/INBOX"
+        << "Url=imaps://reg@h/INBOX\nUser=other\n" + inbox << "reg"
+        << "kept"
+        << "ca.pem" << 5;
+    QTest::newRow("another user") << "imaps://other@h/INBOX"
+                                  << "Url=imaps://reg@h/INBOX\n" + inbox << "other"
+                                  << "typed"
+                                  << "ca.pem" << 5;
+    QTest::newRow("another server") << "imaps://reg@elsewhere/INBOX"
+                                    << "Url=imaps://reg@h/INBOX\n" + inbox << "reg"
+                                    << "typed"
+                                    << "" << 60;
+}
+
+void TestImap::connectionFor()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, settings);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, caFile);
+    QFETCH(int, timeout);
+    const ImapConnection connection =
+        ConnectionFor(*ParseImapUrl(url.toStdString()),
+                      ParseSettings(("[Inbox]\n" + settings).toStdString()).inbox,
+                      work_.filePath("no-netrc").toStdString(),
+                      [](const std::string&) { return std::optional<std::string>("typed"); });
+    QCOMPARE(QString::fromStdString(connection.user), user);
+    QCOMPARE(QString::fromStdString(connection.password), password);
+    QCOMPARE(QString::fromStdString(connection.caFile), caFile);
+    QCOMPARE(connection.timeoutSeconds, timeout);
+}
+
+void TestImap::cacheByAccount()
+{
+    const QTemporaryDir folder;
+    // The cache makes the folder above its root private too.
+    const std::filesystem::path root = FilePath(folder.path()) / "tarvelin" / "imap";
+    const ImapUrl url = *ParseImapUrl("imaps://h/INBOX");
+    const ImapUrl withUser = *ParseImapUrl("imaps://reg@h/INBOX");
+    ImapCache(root, {url, "reg", {}, {}, 60}, 1).Keep({7, 0, "kept"});
+    QCOMPARE(ImapCache(root, {url, "other", {}, {}, 60}, 1).Uids(), std::vector<std::uint32_t>());
+    QCOMPARE(ImapCache(root, {withUser, "reg", {}, {}, 60}, 1).Uids(),
+             std::vector<std::uint32_t>{7});
+}
+
+void TestImap::userFromSettings_data()
+{
+    const QString url = QStringLiteral("imaps://127.0.0.1:%1/INBOX").arg(dovecot_->imapsPort());
+    QTest::addColumn<QString>("inbox");
+    QTest::newRow("the settings' Url") << "Url=" + dovecot_->Url() + "\n";
+    QTest::newRow("[Inbox] User") << "Url=" + url + "\nUser=" + Dovecot::kUser + "\n";
+}
+
+void TestImap::userFromSettings()
+{
+    QFETCH(QString, inbox);
+    const QString url = QStringLiteral("imaps://127.0.0.1:%1/INBOX").arg(dovecot_->imapsPort());
+    const Outcome named = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(named.exitCode, 1);
+    const QString settings = work_.filePath("user.ini");
+    QVERIFY(WriteFile(settings, ("[Inbox]\n" + inbox + "Password=" + Dovecot::kPassword +
+                                 "\nCaFile=" + dovecot_->caFile() + "\n")
+                                    .toUtf8()));
+    Fetches();
+    const Outcome unnamed = Read({"--check", "--imap", url}, settings);
+    QCOMPARE(unnamed.exitCode, 1);
+    QCOMPARE(Normalised(unnamed.out), Normalised(named.out));
+    QCOMPARE(unnamed.err, named.err);
+    // The same account's cache: nothing is fetched again.
+    QCOMPARE(Fetches(), QStringList());
+}
+
 void TestImap::sameRowsAsMaildir_data()
 {
     QTest::addColumn<QStringList>("mode");
@@ -520,7 +793,156 @@ void TestImap::cachePrivate()
         QCOMPARE(status.st_mode & 0777, entry.isDir() ? 0700u : 0600u);
         files += entry.isFile() ? 1 : 0;
     }
-    QCOMPARE(files, kMessages);
+    QCOMPARE(files, kMessages + 1); // and the lock
+}
+
+void TestImap::noCacheLeavesNothing_data()
+{
+    QTest::addColumn<int>("stop");     // the signal sent once a batch is kept; 0 for none
+    QTest::addColumn<double>("share"); // of the mailbox's bytes the connection carries
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("read to its end") << 0 << 2.0 << 1;
+    QTest::newRow("connection cut") << 0 << 0.6 << 6;
+    QTest::newRow("SIGINT") << int(SIGINT) << 0.6 << -1;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 0.6 << -1;
+}
+
+// Files under the cache root and TMPDIR, recursively.
+QStringList Tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator all(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        entries.append(all.next());
+    }
+    entries.sort();
+    return entries;
+}
+
+void TestImap::noCacheLeavesNothing()
+{
+    QFETCH(int, stop);
+    QFETCH(double, share);
+    QFETCH(int, exitCode);
+    QCOMPARE(Read({"--check", "--imap", dovecot_->Url()}).exitCode, 1);
+    const QStringList cached = Tree(cache_);
+    const qint64 limit = qint64(QFileInfo(work_.filePath("fixture.mbox")).size() * share);
+    CuttingProxy proxy(dovecot_->imapsPort(), limit, stop != 0);
+    const QString url =
+        QStringLiteral("imaps://registration@127.0.0.1:%1/INBOX").arg(proxy.serverPort());
+    const QString settings = work_.filePath("proxy.ini");
+    QVERIFY(WriteFile(settings, Settings(url, Dovecot::kPassword).toUtf8()));
+    QProcess run;
+    QEventLoop loop;
+    connect(&run, &QProcess::finished, &loop, &QEventLoop::quit);
+    Start(run, {"--check", "--no-cache", "--imap", url}, Run{settings, {}, false});
+    if (stop != 0) {
+        // The first batch is kept in the run's own folder, and the server has gone silent.
+        QTRY_VERIFY_WITH_TIMEOUT(Tree(cache_).size() - cached.size() > kBatch, 60000);
+        QCOMPARE(kill(pid_t(run.processId()), stop), 0);
+    }
+    if (run.state() != QProcess::NotRunning) {
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCOMPARE(run.exitStatus(), stop != 0 ? QProcess::CrashExit : QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), stop != 0 ? stop : exitCode);
+    QCOMPARE(Tree(cache_), cached);
+    QCOMPARE(Tree(work_.filePath("tmp")), QStringList());
+}
+
+void TestImap::spoiltCacheFile_data()
+{
+    QTest::addColumn<qint64>("size"); // what is left of the file; -1 keeps it whole
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("cut") << qint64(100) << true;
+    QTest::newRow("head cut") << qint64(12) << true;
+    QTest::newRow("empty") << qint64(0) << true;
+    QTest::newRow("unreadable") << qint64(-1) << false;
+}
+
+void TestImap::spoiltCacheFile()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    const Outcome warm = Read({"--csv", "--imap", dovecot_->Url()});
+    QCOMPARE(warm.exitCode, 1);
+    const QString message = CachedMessage(7);
+    QVERIFY(!message.isEmpty());
+    QFile file(message);
+    QVERIFY(size < 0 || file.resize(size));
+    QVERIFY(file.setPermissions(readable ? QFile::ReadOwner | QFile::WriteOwner
+                                         : QFile::Permissions()));
+    Fetches();
+    const Outcome next = Read({"--csv", "--imap", dovecot_->Url()}, Run{{}, {}, true});
+    QCOMPARE(next.exitCode, 1);
+    QCOMPARE(next.err, warm.err);
+    QCOMPARE(next.out, warm.out);
+    QCOMPARE(Fetches(), QStringList{FetchCommand(7, 7)});
+    struct stat status
+    {};
+    QCOMPARE(stat(QFile::encodeName(message).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, 0600u);
+    QVERIFY(status.st_size > 1000);
+}
+
+void TestImap::waitsForAnotherRun()
+{
+    const Outcome warm = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(warm.exitCode, 1);
+    const uint validity = QFileInfo(CachedMessage(7)).dir().dirName().toUInt();
+    auto first = std::make_unique<ImapCache>(FilePath(CacheRoot()), Connection(), validity);
+    // The first run is about to keep message 7 when the second starts.
+    const ServerMessage seven = first->Load(7);
+    first->Forget(7);
+    Fetches();
+    QProcess second;
+    QEventLoop loop;
+    connect(&second, &QProcess::finished, &loop, &QEventLoop::quit);
+    Start(second, {"--check", "--imap", dovecot_->Url()});
+    const QString shown = dovecot_->Url();
+    const QString waiting = "tarvelin-read: another run of tarvelin-read is reading " + shown +
+                            " into its cache; waiting until it ends\n"
+                            "tarvelin-read: другой запуск tarvelin-read читает " +
+                            shown + " в свой кэш; ожидание его завершения\n";
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += second.readAllStandardError()) == waiting.toUtf8(), 30000);
+    first->Keep(seven);
+    first.reset();
+    if (second.state() != QProcess::NotRunning) {
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QCOMPARE(second.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(said + second.readAllStandardError()), waiting + warm.err);
+    QCOMPARE(QString::fromUtf8(second.readAllStandardOutput()), warm.out);
+    QCOMPARE(Fetches(), QStringList());
+}
+
+void TestImap::twoRunsAtOnce()
+{
+    QDir(cache_).removeRecursively();
+    Fetches();
+    QProcess runs[2];
+    for (QProcess& run : runs) {
+        Start(run, {"--check", "--imap", dovecot_->Url()});
+    }
+    // Both are read at once: the one that waits must not stop the other on a full pipe.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        runs[0].state() == QProcess::NotRunning && runs[1].state() == QProcess::NotRunning, 120000);
+    for (QProcess& run : runs) {
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 1);
+    }
+    const QString out = QString::fromUtf8(runs[0].readAllStandardOutput());
+    QCOMPARE(out.count('\n'), kMessages);
+    QCOMPARE(QString::fromUtf8(runs[1].readAllStandardOutput()), out);
+    // One fetched the mailbox; the other waited and read what it kept.
+    QCOMPARE(Fetches().size(), (kMessages + kBatch - 1) / kBatch);
+    const Outcome warm = Read({"--check", "--imap", dovecot_->Url()});
+    QCOMPARE(warm.out, out);
+    QCOMPARE(Fetches(), QStringList());
 }
 
 void TestImap::startTls()
@@ -545,7 +967,7 @@ void TestImap::faults_data()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
     const QString url = dovecot_->Url();
     QTest::newRow("wrong password")
-        << url << Settings(url, "Secret-7Kq?") << 3
+        << url << Settings(url, kWrongPassword) << 3
         << "the IMAP server " + server +
                " refused the login of registration: wrong user or password"
         << "IMAP-сервер " + server +
@@ -611,7 +1033,9 @@ void TestImap::faults()
     QCOMPARE(outcome.exitCode, exitCode);
     QCOMPARE(outcome.out, QString());
     QCOMPARE(outcome.err, "tarvelin-read: " + english + "\ntarvelin-read: " + russian + "\n");
+    // Neither the password the server takes nor the one it refused.
     QVERIFY(!outcome.err.contains(Dovecot::kPassword));
+    QVERIFY(!outcome.err.contains(kWrongPassword));
 }
 
 void TestImap::cutMidFetch()

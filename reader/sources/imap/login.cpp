@@ -26,16 +26,19 @@ const InboxSettings* InboxFor(const ImapUrl& url, const InboxSettings& inbox)
     return configured && configured->SameServer(url) ? &inbox : nullptr;
 }
 
-std::string ReadNetrc(const std::filesystem::path& path, bool& readableByOthers)
+// The user the settings' [Inbox] logs in as: the one its Url names, else its User.
+std::string ConfiguredUser(const InboxSettings& inbox)
+{
+    const std::string named = ParseImapUrl(inbox.url)->user;
+    return named.empty() ? inbox.user : named;
+}
+
+std::string ReadNetrc(const std::filesystem::path& path)
 {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (error || !std::filesystem::is_regular_file(status)) {
+    if (!std::filesystem::is_regular_file(path, error)) {
         return {};
     }
-    using std::filesystem::perms;
-    readableByOthers =
-        (status.permissions() & (perms::group_all | perms::others_all)) != perms::none;
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
@@ -43,21 +46,12 @@ std::string ReadNetrc(const std::filesystem::path& path, bool& readableByOthers)
 std::optional<std::string> NetrcPassword(const std::filesystem::path& netrc,
                                          const std::string& host, const std::string& user)
 {
-    bool readableByOthers = false;
-    const std::optional<NetrcEntry> entry =
-        NetrcFor(ReadNetrc(netrc, readableByOthers), host, user);
+    const std::optional<NetrcEntry> entry = NetrcFor(ReadNetrc(netrc), host, user);
     if (!entry) {
         return std::nullopt;
     }
-    if (readableByOthers) {
-        const std::string file = PathBytes(netrc);
-        NoCredentials(file +
-                          " can be read by other users, so its password is not used (chmod 600 " +
-                          file + ")",
-                      "файл " + file +
-                          " доступен для чтения другим пользователям, поэтому пароль из него не "
-                          "используется (chmod 600 " +
-                          file + ")");
+    if (!IsPrivateFile(netrc)) {
+        RefusePasswordFile(netrc);
     }
     return entry->password;
 }
@@ -128,10 +122,12 @@ ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
                              const std::filesystem::path& netrc, const PasswordPrompt& prompt)
 {
     const InboxSettings* configured = InboxFor(url, inbox);
-    ImapConnection connection{url, url.user, {}, {}, inbox.timeoutSeconds};
+    // Every setting of [Inbox] is its server's: another gets the defaults.
+    const InboxSettings& settings = configured != nullptr ? *configured : InboxSettings{};
+    ImapConnection connection{url, url.user, {}, settings.caFile, settings.timeoutSeconds};
     const std::string server = url.host + ":" + std::to_string(url.port);
     if (connection.user.empty() && configured != nullptr) {
-        connection.user = configured->user;
+        connection.user = ConfiguredUser(*configured);
     }
     if (connection.user.empty()) {
         NoCredentials("no user to log in to " + server +
@@ -141,14 +137,10 @@ ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
                           ": укажите его в адресе (imaps://user@" + url.host + "/" + url.folder +
                           ") или в [Inbox] User");
     }
-    if (configured != nullptr) {
-        connection.caFile = configured->caFile;
-        const std::optional<ImapUrl> named = ParseImapUrl(configured->url);
-        const std::string configuredUser = named->user.empty() ? configured->user : named->user;
-        if (configuredUser == connection.user && !configured->password.empty()) {
-            connection.password = configured->password;
-            return connection;
-        }
+    if (configured != nullptr && ConfiguredUser(*configured) == connection.user &&
+        !configured->password.empty()) {
+        connection.password = configured->password;
+        return connection;
     }
     if (auto password = NetrcPassword(netrc, url.host, connection.user)) {
         connection.password = std::move(*password);

@@ -27,10 +27,11 @@ std::optional<NetrcEntry> NetrcFor(std::string_view text, const std::string& hos
 using PasswordPrompt = std::function<std::optional<std::string>(const std::string& question)>;
 std::optional<std::string> AskOnTerminal(const std::string& question);
 
-// What the reader logs in to `url` with. The user comes from the URL, else [Inbox] User; the
-// password from the settings' [Inbox] (only when [Inbox] Url names the same server and user),
-// else from `netrc` (a file only its owner can read), else from `prompt`. Throws ImapError
-// (NoCredentials) when there is no user or password.
+// What the reader logs in to `url` with. [Inbox] counts only when its Url names the same
+// server; another server gets the defaults (the system's certificates, 60 s). The user comes
+// from the URL, else from [Inbox] Url, else [Inbox] User; the password from [Inbox] (only for
+// that same user), else from `netrc` (a file only its owner can read), else from `prompt`.
+// Throws ImapError (NoCredentials) when there is no user or password.
 ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
                              const std::filesystem::path& netrc, const PasswordPrompt& prompt);
 

@@ -92,7 +92,7 @@ void ReadImapFolder(const ImapConnection& connection, const std::filesystem::pat
 {
     ImapSession session(connection);
     const std::uint32_t uidValidity = session.folder().uidValidity;
-    const ImapCache cache(cacheRoot, connection.url, uidValidity);
+    const ImapCache cache(cacheRoot, connection, uidValidity);
     const std::vector<std::uint32_t> onServer = session.Uids();
     const std::vector<std::uint32_t> kept = cache.Uids();
     for (const std::uint32_t gone : Missing(kept, onServer)) {

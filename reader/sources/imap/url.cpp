@@ -2,9 +2,17 @@
 
 #include "application/asciitext.h"
 #include "application/mailaddress.h"
+#include "reader/sources/imap/fault.h"
+#include "reader/text/filenames.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+
+#ifdef _WIN32
+#include <cstdlib>
+#include <cwchar>
+#endif
 
 namespace tarvelin {
 
@@ -214,14 +222,19 @@ std::optional<ImapUrl> ParseImapUrl(std::string_view text)
     return url;
 }
 
-std::string WithoutUserInfo(const std::string& url)
+std::string WithoutUserInfo(const std::string& text)
 {
-    const std::size_t start = url.find("://");
-    const std::size_t at = url.find('@', start == std::string::npos ? 0 : start);
-    if (start == std::string::npos || at == std::string::npos || at > url.find('/', start + 3)) {
-        return url;
+    // A password may hold "/", "@" and ":", and the separators may be mistyped ("imaps//",
+    // "imaps:/"): only the last "@" surely ends it.
+    const std::size_t at = text.rfind('@');
+    if (at == std::string::npos) {
+        return text;
     }
-    return url.substr(0, start + 3) + "...@" + url.substr(at + 1);
+    const std::size_t schemeEnd = std::min(
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-."),
+        at);
+    const std::size_t start = std::min(text.find_first_not_of(":/", schemeEnd), at);
+    return text.substr(0, start) + "...@" + text.substr(at + 1);
 }
 
 void CheckInboxUrl(const InboxSettings& inbox)
@@ -234,6 +247,50 @@ void CheckInboxUrl(const InboxSettings& inbox)
     problem.expected = SettingsProblem::Expected::ImapUrl;
     problem.found = WithoutUserInfo(inbox.url);
     throw SettingsError(problem);
+}
+
+bool IsPrivateFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+#ifdef _WIN32
+    const wchar_t* profile = _wgetenv(L"USERPROFILE");
+    if (profile == nullptr || *profile == L'\0') {
+        return false;
+    }
+    const std::filesystem::path home = std::filesystem::weakly_canonical(profile, error);
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, error);
+    auto part = file.begin();
+    for (const std::filesystem::path& homePart : home) {
+        if (part == file.end() || _wcsicmp(part->c_str(), homePart.c_str()) != 0) {
+            return false;
+        }
+        ++part;
+    }
+    return !error && part != file.end();
+#else
+    using std::filesystem::perms;
+    const auto status = std::filesystem::status(path, error);
+    return !error && (status.permissions() & (perms::group_all | perms::others_all)) == perms::none;
+#endif
+}
+
+void RefusePasswordFile(const std::filesystem::path& file)
+{
+    const std::string name = PathBytes(file);
+    throw ImapError(ImapFault::NoCredentials,
+                    name + " can be read by other users, so its password is not used (chmod 600 " +
+                        name + ")",
+                    "файл " + name +
+                        " доступен для чтения другим пользователям, поэтому пароль из него не "
+                        "используется (chmod 600 " +
+                        name + ")");
+}
+
+void CheckInboxPassword(const InboxSettings& inbox, const std::filesystem::path& file)
+{
+    if (!inbox.password.empty() && !IsPrivateFile(file)) {
+        RefusePasswordFile(file);
+    }
 }
 
 } // namespace tarvelin

@@ -2,6 +2,7 @@
 
 #include "application/settings.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,23 @@ struct ImapUrl
 // UTF-8, a user outside ASCII, a port outside 1-65535, a control character.
 std::optional<ImapUrl> ParseImapUrl(std::string_view text);
 
-// The URL as an error may show it: a password written into it stays out.
-std::string WithoutUserInfo(const std::string& url);
+// The text as a message may show it, however a URL in it is spelled: whatever stands between
+// the scheme's separators and the last "@", where a user and a password would be, stays out.
+std::string WithoutUserInfo(const std::string& text);
 
 // The settings' [Inbox] Url is an IMAP URL, or empty. Throws SettingsError otherwise.
 void CheckInboxUrl(const InboxSettings& inbox);
+
+// Whether a file that holds a password is its user's alone: on Windows, where file modes say
+// nothing, one under the user's profile (%USERPROFILE%); elsewhere one that neither its group
+// nor others may use.
+bool IsPrivateFile(const std::filesystem::path& path);
+
+// Throws ImapError (NoCredentials): the password in `file` is not used, as others can read it.
+[[noreturn]] void RefusePasswordFile(const std::filesystem::path& file);
+
+// The settings' [Inbox] Password, from the settings `file`, is used only when the file is
+// private. Throws ImapError (NoCredentials) otherwise.
+void CheckInboxPassword(const InboxSettings& inbox, const std::filesystem::path& file);
 
 } // namespace tarvelin
