@@ -1,8 +1,9 @@
 # The Windows packages: the portable folder with everything the programs load beside them, as
 # an installer that puts it into the player's own programs folder or under Program Files with a
-# Start-menu entry and an uninstaller, and as a zip that carries it as it is (scripts/package-windows.sh; the MSVC presets alike). The
-# build's own install rules bring the programs, their modules, the documents and the settings;
-# this file adds what they load, as the binaries themselves name it.
+# Start-menu entry and an uninstaller, and as a zip that carries it as it is
+# (scripts/package-windows.sh). The build's own install rules bring the programs, their modules,
+# the documents and the settings; this file adds what they load, as the binaries themselves name
+# it.
 
 # Qt's plugins the window needs: the platform and the native style. Nothing else is loaded: the
 # backgrounds are decoded by libjpeg-turbo itself, the icon is a PNG, the mail goes by libcurl.
@@ -13,34 +14,16 @@ install(FILES "${qt_plugins}/platforms/qwindows.dll"
 install(FILES "${qt_plugins}/styles/qwindowsvistastyle.dll"
         DESTINATION ${CMAKE_INSTALL_BINDIR}/styles COMPONENT wizard)
 
-# The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and those of the
-# other libraries (vcpkg's with its toolchain file, else where CMake found libcurl).
-set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}" ${TARVELIN_MINGW_RUNTIME_DIRS})
-if(DEFINED VCPKG_INSTALLED_DIR)
-    list(APPEND dll_dirs "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
-else()
-    get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB_RELEASE)
-    if(NOT curl_import)
-        get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB)
-    endif()
-    cmake_path(GET curl_import PARENT_PATH curl_lib)
-    list(APPEND dll_dirs "${curl_lib}/../bin")
+# The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and that of the
+# other libraries, beside where CMake found libcurl.
+get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB_RELEASE)
+if(NOT curl_import)
+    get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB)
 endif()
+cmake_path(GET curl_import PARENT_PATH curl_lib)
+set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}" ${TARVELIN_MINGW_RUNTIME_DIRS} "${curl_lib}/../bin")
 set(TARVELIN_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE STRING
     "Folders holding the DLLs the programs load, Qt's and the compiler's among them")
-
-if(MSVC)
-    # The compiler's runtime DLLs beside the programs, so that neither the zip nor the
-    # installer needs Microsoft's redistributable (Windows 10 brings the universal CRT).
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT wizard)
-    include(InstallRequiredSystemLibraries)
-endif()
-set(shipped_runtime)
-foreach(runtime IN LISTS CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS)
-    cmake_path(GET runtime FILENAME name)
-    list(APPEND shipped_runtime ${name})
-endforeach()
 
 # The build's own targets the packages hold. CPack builds nothing itself: scripts/package-windows.sh
 # builds these (windows_packaged) and packs them before the tests' programs are built.
@@ -60,7 +43,6 @@ install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
     tarvelin_copy_dlls(FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
         DLL_DIRS [[${TARVELIN_WINDOWS_DLL_DIRS}]]
-        SHIPPED ${shipped_runtime}
         OBJDUMP [[${CMAKE_OBJDUMP}]]
         STRIP [[${CMAKE_STRIP}]]
         EXECUTABLES ${binaries}
