@@ -38,6 +38,14 @@ list(TRANSFORM packaged_programs REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
      OUTPUT_VARIABLE binaries)
 list(TRANSFORM packaged_modules REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
      OUTPUT_VARIABLE modules)
+# Given a code-signing certificate, the packaging signs everything it ships
+# (scripts/sign-windows.sh): the programs and every DLL here, once they stand in the folder, and
+# the installer and the uninstaller it writes as NSIS makes them (nsis/NSIS.template.in), each
+# naming the package and its home page. The template takes the script's path alone: CPack's
+# configuration file would not keep quotes inside a value.
+set(CPACK_PACKAGE_NAME Tarvelin)
+set(CPACK_PACKAGE_HOMEPAGE_URL https://velmora.example/)
+set(CPACK_TARVELIN_SIGN "${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh")
 # CPack's Windows generators install into their staging folder through the prefix, not DESTDIR.
 install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
@@ -47,6 +55,10 @@ install(CODE "
         STRIP [[${CMAKE_STRIP}]]
         EXECUTABLES ${binaries}
         MODULES ${modules} platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+    file(GLOB_RECURSE shipped \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.exe\"
+         \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
+    execute_process(COMMAND [[${CPACK_TARVELIN_SIGN}]] [[${CPACK_PACKAGE_NAME}]]
+                            [[${CPACK_PACKAGE_HOMEPAGE_URL}]] \${shipped} COMMAND_ERROR_IS_FATAL ANY)
 " COMPONENT wizard)
 
 # The Russian texts of Qt's dialogs and buttons, where the program looks for them first; the
@@ -58,12 +70,10 @@ install(FILES "${TARVELIN_QTBASE_RU}"
         DESTINATION ${TARVELIN_INSTALL_DATADIR}/translations COMPONENT wizard)
 
 set(CPACK_GENERATOR NSIS ZIP)
-set(CPACK_PACKAGE_NAME Tarvelin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VELMORA team")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Registration wizard of the VELMORA Battlefield 2 community")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://velmora.example/)
 set(CPACK_PACKAGE_FILE_NAME Tarvelin-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_STRIP_FILES ON)
@@ -90,7 +100,7 @@ set(CPACK_NSIS_PACKAGE_NAME Tarvelin)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/images/tarvelin.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/images/tarvelin.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarvelin.exe)
-set(CPACK_NSIS_URL_INFO_ABOUT https://velmora.example/)
+set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_CONTACT registration@velmora.example)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 include(CPack)
