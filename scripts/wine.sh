@@ -7,6 +7,8 @@
 # once the program and every other process of the copy have ended; a .reg file that
 # TARVELIN_WINE_REGISTRY names is imported into the copy first. Each --dll-dir is a folder searched
 # for DLLs and Qt's plugins after the program's own folder.
+# Wine hands a Windows program none of the caller's QT_ variables, which are Linux Qt's: it passes
+# WINEQT_<name> as QT_<name> instead, so a Qt variable meant for the program is set so.
 set -euo pipefail
 
 usage="usage: wine.sh [--prefix DIR | --copy-of DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]"
@@ -39,8 +41,11 @@ if [ -n "$path" ]; then
     export WINEPATH="$path${WINEPATH:+;$WINEPATH}"
 fi
 if [ -n "$plugins" ]; then
-    export QT_PLUGIN_PATH="$plugins"
+    export WINEQT_PLUGIN_PATH="$plugins"
 fi
+# A program under Wine has no console, so Qt would send its messages, and Qt Test its log, to the
+# debugger alone: to the standard output and error instead, where CTest reads a test's results.
+export WINEQT_FORCE_STDERR_LOGGING=1
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 if [ -z "$booted" ]; then
     exec "$wine" "$@"
