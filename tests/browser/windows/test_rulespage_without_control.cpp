@@ -1,12 +1,15 @@
 // Where Windows cannot make its web browser control (an image without it, or a policy that bars
-// it), the rules page says in the document's place that documents cannot be shown, rather than
-// leaving a blank area. CTest runs this with the DLL that serves the control switched off in
-// Wine, so that the program meets the failure for real.
+// it), the rules page says in the document's place that it cannot be shown there, and offers it to
+// the player's own browser, rather than leaving a blank area. CTest runs this with the DLL that
+// serves the control switched off in Wine, so that the program meets the failure for real.
 #include "tests/gui/windowfixture.h"
 #include "wizard/browser/browsermodule.h"
 #include "wizard/modules.h"
 
+#include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QUrl>
 #include <exdisp.h>
 #include <windows.h>
 #include <wrl/client.h>
@@ -26,7 +29,7 @@ private slots:
                  "the web browser control can be made here: its DLL must be switched off");
     }
 
-    void pageSaysThatDocumentsCannotBeShown()
+    void pageSaysWhatThePlayerCanDo()
     {
         WindowFixture fx;
         // The browser module itself is there: only the control it hosts is missing.
@@ -36,10 +39,22 @@ private slots:
         fx.form->show();
         auto* shown = qobject_cast<QLabel*>(fx.find("WebBrowser"));
         QVERIFY(shown != nullptr);
-        QCOMPARE(
-            shown->text(),
-            QStringLiteral("Документы не могут быть показаны: встроенный браузер не установлен."));
         QVERIFY(shown->isVisible());
+        // Not that it is missing: a policy or a damaged system bars it as well.
+        QVERIFY(shown->text().startsWith(QStringLiteral(
+            "Встроенный браузер недоступен на этом компьютере, и документ не может быть показан "
+            "здесь.")));
+        // What the player can do: open the rules in a browser of their own.
+        const QRegularExpressionMatch link =
+            QRegularExpression(QStringLiteral("<a href=\"([^\"]+)\">Открыть документ в своём "
+                                              "браузере</a>"))
+                .match(shown->text());
+        QVERIFY(link.hasMatch());
+        const QUrl document(link.captured(1));
+        QVERIFY(document.isLocalFile());
+        QVERIFY(document.toLocalFile().endsWith(QStringLiteral("/html/rules.mht")));
+        QVERIFY(QFileInfo::exists(document.toLocalFile()));
+        QVERIFY(shown->openExternalLinks());
     }
 };
 
