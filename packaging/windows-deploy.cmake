@@ -1,7 +1,7 @@
 # The install-time step of the Windows portable folder, called by windows.cmake's install(CODE)
 # once the programs, their modules and Qt's plugins stand in FOLDER (named by their paths in it).
 # Run as a script it takes the same arguments as -D values:
-#   cmake -D FOLDER=... -D DLL_DIRS=... -D OBJDUMP=... [-D STRIP=...] [-D SHIPPED=...]
+#   cmake -D FOLDER=... -D DLL_DIRS=... -D OBJDUMP=... [-D STRIP=...]
 #         -D EXECUTABLES=... [-D MODULES=...] -P windows-deploy.cmake
 
 # The DLLs that a clean Windows 10 carries, by name: the KnownDLLs (and ntdll), then the other
@@ -113,12 +113,11 @@ function(tarvelin_native_dependencies)
 endfunction()
 
 # Copies into FOLDER the DLLs that the executables and modules load from DLL_DIRS, and those
-# these load in turn. Windows' own DLLs stay out, and so do those named in SHIPPED, which the
-# packages carry by other means (MSVC's runtime). Any other DLL stops the installation, so that no
+# these load in turn. Windows' own DLLs stay out. Any other DLL stops the installation, so that no
 # folder ships that a clean Windows cannot start. With STRIP, the copies lose their debugging
 # sections (MinGW's libstdc++ carries 20 MB of them).
 function(tarvelin_copy_dlls)
-    cmake_parse_arguments(arg "" "FOLDER;OBJDUMP;STRIP" "DLL_DIRS;SHIPPED;EXECUTABLES;MODULES"
+    cmake_parse_arguments(arg "" "FOLDER;OBJDUMP;STRIP" "DLL_DIRS;EXECUTABLES;MODULES"
                           ${ARGN})
     list(TRANSFORM arg_EXECUTABLES PREPEND "${arg_FOLDER}/")
     list(TRANSFORM arg_MODULES PREPEND "${arg_FOLDER}/")
@@ -129,10 +128,6 @@ function(tarvelin_copy_dlls)
         tarvelin_cross_dependencies(OBJDUMP "${arg_OBJDUMP}" DLL_DIRS ${arg_DLL_DIRS}
             BINARIES ${arg_EXECUTABLES} ${arg_MODULES} FOUND found MISSING missing)
     endif()
-    foreach(name IN LISTS arg_SHIPPED)
-        string(TOLOWER "${name}" name)
-        list(REMOVE_ITEM missing ${name})
-    endforeach()
     if(missing)
         list(JOIN missing ", " names)
         list(JOIN arg_DLL_DIRS ", " dirs)
@@ -152,5 +147,5 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     tarvelin_copy_dlls(FOLDER "${FOLDER}" OBJDUMP "${OBJDUMP}" STRIP "${STRIP}"
-        DLL_DIRS ${DLL_DIRS} SHIPPED ${SHIPPED} EXECUTABLES ${EXECUTABLES} MODULES ${MODULES})
+        DLL_DIRS ${DLL_DIRS} EXECUTABLES ${EXECUTABLES} MODULES ${MODULES})
 endif()

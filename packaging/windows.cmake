@@ -1,8 +1,9 @@
 # The Windows packages: the portable folder with everything the programs load beside them, as
 # an installer that puts it into the player's own programs folder or under Program Files with a
-# Start-menu entry and an uninstaller, and as a zip that carries it as it is (scripts/package-windows.sh; the MSVC presets alike). The
-# build's own install rules bring the programs, their modules, the documents and the settings;
-# this file adds what they load, as the binaries themselves name it.
+# Start-menu entry and an uninstaller, and as a zip that carries it as it is
+# (scripts/package-windows.sh). The build's own install rules bring the programs, their modules,
+# the documents and the settings; this file adds what they load, as the binaries themselves name
+# it.
 
 # Qt's plugins the window needs: the platform and the native style. Nothing else is loaded: the
 # backgrounds are decoded by libjpeg-turbo itself, the icon is a PNG, the mail goes by libcurl.
@@ -13,34 +14,16 @@ install(FILES "${qt_plugins}/platforms/qwindows.dll"
 install(FILES "${qt_plugins}/styles/qwindowsvistastyle.dll"
         DESTINATION ${CMAKE_INSTALL_BINDIR}/styles COMPONENT wizard)
 
-# The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and those of the
-# other libraries (vcpkg's with its toolchain file, else where CMake found libcurl).
-set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}" ${TARVELIN_MINGW_RUNTIME_DIRS})
-if(DEFINED VCPKG_INSTALLED_DIR)
-    list(APPEND dll_dirs "${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/bin")
-else()
-    get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB_RELEASE)
-    if(NOT curl_import)
-        get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB)
-    endif()
-    cmake_path(GET curl_import PARENT_PATH curl_lib)
-    list(APPEND dll_dirs "${curl_lib}/../bin")
+# The folders the DLLs come from: Qt's, the compiler's runtime (MinGW-w64), and that of the
+# other libraries, beside where CMake found libcurl.
+get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB_RELEASE)
+if(NOT curl_import)
+    get_target_property(curl_import CURL::libcurl IMPORTED_IMPLIB)
 endif()
+cmake_path(GET curl_import PARENT_PATH curl_lib)
+set(dll_dirs "${qt_root}/${QT6_INSTALL_BINS}" ${TARVELIN_MINGW_RUNTIME_DIRS} "${curl_lib}/../bin")
 set(TARVELIN_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE STRING
     "Folders holding the DLLs the programs load, Qt's and the compiler's among them")
-
-if(MSVC)
-    # The compiler's runtime DLLs beside the programs, so that neither the zip nor the
-    # installer needs Microsoft's redistributable (Windows 10 brings the universal CRT).
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-    set(CMAKE_INSTALL_SYSTEM_RUNTIME_COMPONENT wizard)
-    include(InstallRequiredSystemLibraries)
-endif()
-set(shipped_runtime)
-foreach(runtime IN LISTS CMAKE_INSTALL_SYSTEM_RUNTIME_LIBS)
-    cmake_path(GET runtime FILENAME name)
-    list(APPEND shipped_runtime ${name})
-endforeach()
 
 # The build's own targets the packages hold. CPack builds nothing itself: scripts/package-windows.sh
 # builds these (windows_packaged) and packs them before the tests' programs are built.
@@ -55,16 +38,27 @@ list(TRANSFORM packaged_programs REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
      OUTPUT_VARIABLE binaries)
 list(TRANSFORM packaged_modules REPLACE "^(.+)$" "$<TARGET_FILE_NAME:\\1>"
      OUTPUT_VARIABLE modules)
+# Given a code-signing certificate, the packaging signs everything it ships
+# (scripts/sign-windows.sh): the programs and every DLL here, once they stand in the folder, and
+# the installer and the uninstaller it writes as NSIS makes them (nsis/NSIS.template.in), each
+# naming the package and its home page. The template takes the script's path alone: CPack's
+# configuration file would not keep quotes inside a value.
+set(CPACK_PACKAGE_NAME Tarvelin)
+set(CPACK_PACKAGE_HOMEPAGE_URL https://velmora.example/)
+set(CPACK_TARVELIN_SIGN "${PROJECT_SOURCE_DIR}/scripts/sign-windows.sh")
 # CPack's Windows generators install into their staging folder through the prefix, not DESTDIR.
 install(CODE "
     include([[${CMAKE_CURRENT_SOURCE_DIR}/windows-deploy.cmake]])
     tarvelin_copy_dlls(FOLDER \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\"
         DLL_DIRS [[${TARVELIN_WINDOWS_DLL_DIRS}]]
-        SHIPPED ${shipped_runtime}
         OBJDUMP [[${CMAKE_OBJDUMP}]]
         STRIP [[${CMAKE_STRIP}]]
         EXECUTABLES ${binaries}
         MODULES ${modules} platforms/qwindows.dll styles/qwindowsvistastyle.dll)
+    file(GLOB_RECURSE shipped \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.exe\"
+         \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
+    execute_process(COMMAND [[${CPACK_TARVELIN_SIGN}]] [[${CPACK_PACKAGE_NAME}]]
+                            [[${CPACK_PACKAGE_HOMEPAGE_URL}]] \${shipped} COMMAND_ERROR_IS_FATAL ANY)
 " COMPONENT wizard)
 
 # The Russian texts of Qt's dialogs and buttons, where the program looks for them first; the
@@ -76,12 +70,10 @@ install(FILES "${TARVELIN_QTBASE_RU}"
         DESTINATION ${TARVELIN_INSTALL_DATADIR}/translations COMPONENT wizard)
 
 set(CPACK_GENERATOR NSIS ZIP)
-set(CPACK_PACKAGE_NAME Tarvelin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "VELMORA team")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Registration wizard of the VELMORA Battlefield 2 community")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://velmora.example/)
 set(CPACK_PACKAGE_FILE_NAME Tarvelin-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_STRIP_FILES ON)
@@ -109,7 +101,7 @@ set(CPACK_NSIS_PACKAGE_NAME Tarvelin)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/images/tarvelin.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/images/tarvelin.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME tarvelin.exe)
-set(CPACK_NSIS_URL_INFO_ABOUT https://velmora.example/)
+set(CPACK_NSIS_URL_INFO_ABOUT ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_NSIS_CONTACT registration@velmora.example)
 set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 include(CPack)

@@ -15,6 +15,8 @@ packages=(
     # isync (mbsync) for its benchmark
     libetpan-dev libssl-dev dovecot-imapd isync
     python3 python3-aiosmtpd python3-pil
+    # Authenticode signing of the Windows packages, and the certificates of its test
+    osslsigncode openssl
     # the accessibility tree as a screen reader reads it: a session bus, AT-SPI and pyatspi
     dbus-daemon at-spi2-core python3-pyatspi
     fonts-wine fonts-crosextra-carlito fonts-liberation2

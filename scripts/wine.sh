@@ -4,8 +4,11 @@
 #   wine.sh [--prefix DIR | --copy-of DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]
 # --prefix is the Wine prefix (made on first use; default: WINEPREFIX, else ~/.wine); --copy-of
 # runs the program in a fresh copy of a booted prefix (scripts/wine-prefix.sh makes one), removed
-# once the program and every other process of the copy have ended. Each --dll-dir is a folder
-# searched for DLLs and Qt's plugins after the program's own folder.
+# once the program and every other process of the copy have ended; a .reg file that
+# TARVELIN_WINE_REGISTRY names is imported into the copy first. Each --dll-dir is a folder searched
+# for DLLs and Qt's plugins after the program's own folder.
+# Wine hands a Windows program none of the caller's QT_ variables, which are Linux Qt's: it passes
+# WINEQT_<name> as QT_<name> instead, so a Qt variable meant for the program is set so.
 set -euo pipefail
 
 usage="usage: wine.sh [--prefix DIR | --copy-of DIR] [--dll-dir DIR]... PROGRAM.exe [ARGUMENTS...]"
@@ -38,8 +41,11 @@ if [ -n "$path" ]; then
     export WINEPATH="$path${WINEPATH:+;$WINEPATH}"
 fi
 if [ -n "$plugins" ]; then
-    export QT_PLUGIN_PATH="$plugins"
+    export WINEQT_PLUGIN_PATH="$plugins"
 fi
+# A program under Wine has no console, so Qt would send its messages, and Qt Test its log, to the
+# debugger alone: to the standard output and error instead, where CTest reads a test's results.
+export WINEQT_FORCE_STDERR_LOGGING=1
 wine="$(command -v wine64 || echo /usr/lib/wine/wine64)"
 if [ -z "$booted" ]; then
     exec "$wine" "$@"
@@ -56,6 +62,9 @@ wineserver="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true
       rm -rf "$WINEPREFIX"' EXIT
 cp -a "$booted/." "$WINEPREFIX"
+if [ -n "${TARVELIN_WINE_REGISTRY:-}" ]; then
+    "$wine" reg import "Z:$(realpath "$TARVELIN_WINE_REGISTRY")"
+fi
 status=0
 "$wine" "$@" || status=$?
 # What the program left running (a service, an uninstaller's copy) gets a minute to end.

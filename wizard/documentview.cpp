@@ -8,6 +8,46 @@
 
 namespace tarvelin {
 
+namespace {
+
+// Where no browser can be made, whether it is missing, barred by a policy or damaged: the area
+// says so without guessing why, and offers the document to the player's own browser. It takes
+// the address through the `url` property, as the browser does.
+class DocumentStandIn : public QLabel
+{
+    Q_OBJECT
+    Q_PROPERTY(QUrl url READ url WRITE setUrl)
+
+public:
+    explicit DocumentStandIn(QWidget* parent) : QLabel(parent)
+    {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setTextFormat(Qt::RichText);
+        setOpenExternalLinks(true);
+        setUrl({});
+    }
+
+    QUrl url() const { return url_; }
+
+    void setUrl(const QUrl& address)
+    {
+        url_ = address;
+        QString text = QString::fromUtf16(kDocumentsCannotBeShown);
+        if (!address.isEmpty()) {
+            text += QStringLiteral("<br><a href=\"%1\">%2</a>")
+                        .arg(address.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                             QString::fromUtf16(kOpenInOwnBrowser));
+        }
+        setText(text);
+    }
+
+private:
+    QUrl url_;
+};
+
+} // namespace
+
 QWidget* CreateDocumentView(QWidget* parent)
 {
     const auto create = reinterpret_cast<TarvelinCreateDocumentViewFunction>(
@@ -17,15 +57,14 @@ QWidget* CreateDocumentView(QWidget* parent)
             return view;
         }
     }
-    auto* missing = new QLabel(QString::fromUtf16(kDocumentsCannotBeShown), parent);
-    missing->setAlignment(Qt::AlignCenter);
-    return missing;
+    return new DocumentStandIn(parent);
 }
 
 void LoadDocument(QWidget* view, const QUrl& address)
 {
-    // The browser takes its address through its url property; a stand-in has none to take.
     view->setProperty("url", address);
 }
 
 } // namespace tarvelin
+
+#include "documentview.moc"

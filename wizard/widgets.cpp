@@ -317,7 +317,7 @@ void NoteKeyboardUse(QWidget* widget)
     }
 }
 
-bool FocusMarksAlwaysShown(const QWidget* widget)
+bool KeyboardCuesShown(const QWidget* widget)
 {
 #if defined(Q_OS_WIN)
     return widget->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, widget) != 0;
@@ -439,11 +439,11 @@ void ClickableLabel::paintEvent(QPaintEvent* event)
 bool ClickableLabel::showsFocusMark() const
 {
     // The styles' rule for their focus frames: the focus, once the keyboard has been used or
-    // where the system always shows them.
+    // where the window shows keyboard cues.
     QStyleOption option;
     option.initFrom(this);
     return (option.state & QStyle::State_HasFocus) &&
-           ((option.state & QStyle::State_KeyboardFocusChange) || FocusMarksAlwaysShown(this));
+           ((option.state & QStyle::State_KeyboardFocusChange) || KeyboardCuesShown(this));
 }
 
 void ClickableLabel::paintFocusMark(QPainter& painter) const

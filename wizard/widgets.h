@@ -68,9 +68,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, con
 // and types into fields, never sees a focus mark. Qt sets the same state when Tab or an arrow
 // moves the focus, and styles draw their focus frames by it; it stays until the window closes.
 void NoteKeyboardUse(QWidget* widget);
-// Whether the system asks for focus marks at all times, whatever the input: Windows' setting to
-// show keyboard cues always, which Qt's Windows styles read as their shortcut underline hint.
-bool FocusMarksAlwaysShown(const QWidget* widget);
+// Whether the window of `widget` shows keyboard cues, as Qt's Windows styles read them into their
+// shortcut underline hint: always where Windows' setting to show them always is on, else once Alt
+// has been pressed in that window.
+bool KeyboardCuesShown(const QWidget* widget);
 
 // A label or picture that reports a click of the left button released over it.
 class ClickableLabel : public QLabel

@@ -1,8 +1,9 @@
 // The Windows installer under Wine, each case in a fresh Wine prefix of its own: installed just
 // for the player (/S /CurrentUser), the installed program walked to its finish page and the copy
 // uninstalled; installed over an installed copy in either mode; stopped by a copy it cannot
-// remove; and its page that offers "just for me", used by pointer and keyboard. The installer
-// comes from scripts/package-windows.sh; without it the test says it is skipped.
+// remove or whose wizard runs; and its page that offers "just for me", used by pointer and
+// keyboard. The installer comes from scripts/package-windows.sh; without it the test says it is
+// skipped.
 #include "program.h"
 #include "walk.h"
 #include "wineprefix.h"
@@ -277,6 +278,53 @@ private slots:
         QCOMPARE(Installed(prefix), expected == 0 ? OneCopy(Mode::Player) : before);
     }
 
+    void aRunningWizardStopsTheRemoval_data()
+    {
+        QTest::addColumn<Mode>("installed");
+        QTest::addColumn<bool>("byTheInstaller");
+        QTest::newRow("the player's, by the installer") << Mode::Player << true;
+        QTest::newRow("the machine's, by the installer") << Mode::Machine << true;
+        QTest::newRow("the player's, by its uninstaller") << Mode::Player << false;
+    }
+
+    // While the installed wizard runs, Windows cannot delete its program: silently, the installer
+    // and the uninstaller stop with their own status before they remove anything, and the copy
+    // stays whole and registered. Closed, the installation goes on.
+    void aRunningWizardStopsTheRemoval()
+    {
+        QFETCH(Mode, installed);
+        QFETCH(bool, byTheInstaller);
+        WinePrefix prefix(scratch_.filePath(QStringLiteral("running-") + QTest::currentDataTag()));
+        QVERIFY(prefix.create());
+        QCOMPARE(prefix.status({installer_, QStringLiteral("/S"), Switch(installed)}), 0);
+        const QString folder =
+            installed == Mode::Player
+                ? prefix.profile(QStringLiteral("AppData/Local/Programs/Tarvelin"))
+                : prefix.driveC(QStringLiteral("Program Files/Tarvelin"));
+        // The registry is read through Wine, which waits for the prefix's programs to end.
+        const QString windowsFolder = prefix.registryValue(
+            (installed == Mode::Player ? QStringLiteral("HKCU\\") : QStringLiteral("HKLM\\")) +
+                kUninstallKey,
+            QStringLiteral("InstallLocation"));
+        QVERIFY(!windowsFolder.isEmpty());
+        const QStringList removal =
+            byTheInstaller
+                ? QStringList{installer_, QStringLiteral("/S"), Switch(installed)}
+                : QStringList{windowsFolder + QStringLiteral("\\Uninstall.exe"),
+                              QStringLiteral("/S"), QStringLiteral("_?=") + windowsFolder};
+        std::unique_ptr<Program> program =
+            prefix.start(folder + QStringLiteral("/tarvelin.exe"), scratch_.path(), {});
+        QVERIFY2(program->waitForReport("welcome-painted", 60000), qPrintable(program->output()));
+        QCOMPARE(prefix.status(removal, WinePrefix::Wait::ForTheProgram), kWizardRunning);
+        QCOMPARE(FilesBelow(folder), packaged_);
+        program->process().kill();
+        QVERIFY(program->waitForEnd(15000));
+        QCOMPARE(Installed(prefix), OneCopy(installed));
+
+        QCOMPARE(prefix.status(removal), 0);
+        QCOMPARE(Installed(prefix), byTheInstaller ? OneCopy(installed) : QStringList());
+    }
+
     // The installer's page for an administrator offers "just for me"; chosen, it installs into
     // the player's own programs folder.
     void modePageOffersJustForMe()
@@ -309,6 +357,9 @@ private slots:
     }
 
 private:
+    // The exit status of an installer or uninstaller that the running wizard stopped.
+    static constexpr int kWizardRunning = 32;
+
     // Where the label "Install just for me" stands on the installer's page.
     static constexpr QPoint kJustForMe{90, 179};
 

@@ -47,7 +47,7 @@ bool WinePrefix::wine(const QStringList& arguments, QString* output)
            succeeded;
 }
 
-int WinePrefix::status(const QStringList& arguments)
+int WinePrefix::status(const QStringList& arguments, Wait wait)
 {
     QProcess process;
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
@@ -56,7 +56,8 @@ int WinePrefix::status(const QStringList& arguments)
     process.start(WineScript(), QStringList{QStringLiteral("--prefix"), path_} << arguments);
     const bool ended =
         process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit &&
-        RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment());
+        (wait == Wait::ForTheProgram ||
+         RunToEnd(QStringLiteral(TARVELIN_WINESERVER), {QStringLiteral("-w")}, environment()));
     return ended ? process.exitCode() : -1;
 }
 

@@ -27,8 +27,11 @@ public:
     // those still run would join their desktop, which has no display either. Whether it ended
     // with status 0.
     bool wine(const QStringList& arguments, QString* output = nullptr);
+    // What status() waits for: every process of the prefix, or, while a program of the prefix
+    // is meant to run on, the one it starts.
+    enum class Wait { ForThePrefix, ForTheProgram };
     // The same for a program whose exit status counts; -1 when it did not end by itself.
-    int status(const QStringList& arguments);
+    int status(const QStringList& arguments, Wait wait = Wait::ForThePrefix);
     // The program started on the test's display as the player starts it, with the probe on.
     std::unique_ptr<Program> start(const QString& executable, const QString& workingDir,
                                    const QStringList& environment);

@@ -42,6 +42,13 @@ bool ShowActive(const WindowFixture& fx)
     return QTest::qWaitForWindowActive(fx.form.get());
 }
 
+// Whether this run's system shows keyboard cues always: Windows' setting, which the runs under
+// Wine set in their prefix and name in TARVELIN_KEYBOARD_CUES. Elsewhere it is off.
+bool CuesAlwaysShown()
+{
+    return qEnvironmentVariable("TARVELIN_KEYBOARD_CUES") == QLatin1String("always");
+}
+
 // Whether the control that has the focus is drawn otherwise for it: our green frame inside a
 // picture control, or the style's focus frame on a push button.
 bool DrawsFocusMark(QWidget* control)
@@ -325,8 +332,8 @@ private slots:
     }
 
     // A player who moves on with the mouse, and types into the fields, sees no focus mark, but
-    // where the system shows focus marks always (Wine's keyboard cues setting, for one).
-    void mousePlayerSeesNoFocusMark_data()
+    // where Windows' setting shows keyboard cues always.
+    void mousePlayerSeesTheFocusMarkOnlyWhereCuesAreAlwaysShown_data()
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("focused");
@@ -344,20 +351,19 @@ private slots:
                                 << "Send";
     }
 
-    void mousePlayerSeesNoFocusMark()
+    void mousePlayerSeesTheFocusMarkOnlyWhereCuesAreAlwaysShown()
     {
         QFETCH(QString, page);
         QFETCH(QString, focused);
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        if (!ShowActive(fx)) {
-            QSKIP("the window system does not activate the window");
-        }
+        QVERIFY(ShowActive(fx));
         fx.reach(page);
         QCOMPARE(FocusName(fx), focused);
         QVERIFY(!fx.form->testAttribute(Qt::WA_KeyboardFocusChange));
         QWidget* control = fx.find(qPrintable(focused));
-        QCOMPARE(DrawsFocusMark(control), FocusMarksAlwaysShown(control));
+        QCOMPARE(KeyboardCuesShown(control), CuesAlwaysShown());
+        QCOMPARE(DrawsFocusMark(control), CuesAlwaysShown());
     }
 
     // Once a key moves the focus or presses a control, the mark shows where the keyboard stands.
@@ -392,13 +398,11 @@ private slots:
         QFETCH(QString, marked);
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        if (!ShowActive(fx)) {
-            QSKIP("the window system does not activate the window");
-        }
+        QVERIFY(ShowActive(fx));
         fx.reach(page);
         QWidget* start = fx.find(qPrintable(control));
         QCOMPARE(FocusName(fx), control);
-        QCOMPARE(DrawsFocusMark(start), FocusMarksAlwaysShown(start));
+        QCOMPARE(DrawsFocusMark(start), CuesAlwaysShown());
         QTest::keyClick(start, Qt::Key(key),
                         key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         QCOMPARE(FocusName(fx), marked);
@@ -410,9 +414,7 @@ private slots:
     {
         WindowFixture fx;
         QVERIFY(fx.form->FormCreate());
-        if (!ShowActive(fx)) {
-            QSKIP("the window system does not activate the window");
-        }
+        QVERIFY(ShowActive(fx));
         QTest::keyClick(fx.find("Begin1pic"), Qt::Key_Tab);
         QCOMPARE(FocusName(fx), QStringLiteral("min1"));
         fx.click("Begin1");

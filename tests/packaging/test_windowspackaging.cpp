@@ -114,39 +114,27 @@ private slots:
         QTest::addColumn<bool>("inDllFolder");
         // What a DLL of the DLL folders imports in turn.
         QTest::addColumn<QString>("importedInTurn");
-        QTest::addColumn<QString>("shipped");
         QTest::addColumn<QString>("refused");
 
         QTest::newRow("vcruntime140, which Wine carries")
             << "vcruntime140.dll" << false << ""
-            << ""
             << "Not shipped and not carried by Windows 10: vcruntime140.dll.";
         QTest::newRow("msvcp140 in capitals")
             << "MSVCP140.dll" << false << ""
-            << ""
             << "Not shipped and not carried by Windows 10: msvcp140.dll.";
         QTest::newRow("a library left out of the DLL folders")
             << "libcurl-4.dll" << false << ""
-            << ""
             << "Not shipped and not carried by Windows 10: libcurl-4.dll.";
         QTest::newRow("one that a shipped DLL imports")
             << "libstandin-1.dll" << true << "vcruntime140.dll"
-            << ""
             << "Not shipped and not carried by Windows 10: vcruntime140.dll.";
-        QTest::newRow("MSVC's runtime, shipped by the package") << "vcruntime140.dll" << false << ""
-                                                                << "VCRUNTIME140.dll"
-                                                                << "";
         QTest::newRow("a KnownDLL") << "SHCORE.dll" << false << ""
-                                    << ""
                                     << "";
         QTest::newRow("an API set") << "api-ms-win-core-synch-l1-2-0.dll" << false << ""
-                                    << ""
                                     << "";
         QTest::newRow("a system DLL Qt imports") << "dwmapi.dll" << false << ""
-                                                 << ""
                                                  << "";
         QTest::newRow("a DLL of the DLL folders") << "libstandin-1.dll" << true << "Shcore.dll"
-                                                  << ""
                                                   << "";
     }
 
@@ -157,7 +145,6 @@ private slots:
         QFETCH(QString, imported);
         QFETCH(bool, inDllFolder);
         QFETCH(QString, importedInTurn);
-        QFETCH(QString, shipped);
         QFETCH(QString, refused);
         if (kGcc.isEmpty() || kDlltool.isEmpty() || kObjdump.isEmpty()) {
             QSKIP("no MinGW-w64 (x86_64-w64-mingw32-gcc, -dlltool, -objdump) to build stand-ins");
@@ -179,12 +166,11 @@ private slots:
                               source(QStringLiteral("program")), importLibrary}),
                  QString());
 
-        const Outcome outcome =
-            Run(QStringLiteral(TARVELIN_CMAKE),
-                {QStringLiteral("-DFOLDER=") + folder, QStringLiteral("-DDLL_DIRS=") + dlls,
-                 QStringLiteral("-DOBJDUMP=") + kObjdump, QStringLiteral("-DSHIPPED=") + shipped,
-                 QStringLiteral("-DEXECUTABLES=tarvelin.exe"), QStringLiteral("-P"),
-                 SourcePath(QStringLiteral("packaging/windows-deploy.cmake"))});
+        const Outcome outcome = Run(
+            QStringLiteral(TARVELIN_CMAKE),
+            {QStringLiteral("-DFOLDER=") + folder, QStringLiteral("-DDLL_DIRS=") + dlls,
+             QStringLiteral("-DOBJDUMP=") + kObjdump, QStringLiteral("-DEXECUTABLES=tarvelin.exe"),
+             QStringLiteral("-P"), SourcePath(QStringLiteral("packaging/windows-deploy.cmake"))});
         QVERIFY(outcome.finished);
         QStringList expected{QStringLiteral("tarvelin.exe")};
         if (refused.isEmpty()) {

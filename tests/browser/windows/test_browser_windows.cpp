@@ -5,6 +5,7 @@
 #include "nativeinput.h"
 #include "wizard/browser/browsermodule.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,7 +116,28 @@ QString DocumentText(IWebBrowser2* browser)
     return FromBstr(text).trimmed();
 }
 
+void Navigate(IWebBrowser2* browser, const QString& address)
+{
+    BSTR text = SysAllocString(reinterpret_cast<const OLECHAR*>(address.utf16()));
+    VARIANT none;
+    VariantInit(&none);
+    browser->Navigate(text, &none, &none, &none, &none);
+    SysFreeString(text);
+}
+
 } // namespace
+
+// Stands in for the player's own browser: the web addresses the program sent it.
+class WebBrowserStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& address) { opened << address; }
+};
 
 class TestBrowserWindows : public QObject
 {
@@ -212,6 +234,91 @@ private slots:
         QCOMPARE(info.dwDoubleClick, DWORD(DOCHOSTUIDBLCLK_DEFAULT));
         QCOMPARE(info.pchHostCss, nullptr);
         QCOMPARE(info.pchHostNS, nullptr);
+    }
+
+    // Whether the host keeps a key from the document, as the document asks before it acts on
+    // one, with the modifiers the thread holds.
+    void documentKeysThatLoseTheRulesAreKept_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("control");
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("F5 reloads") << VK_F5 << false << false << false << true;
+        QTest::newRow("Ctrl+F5 reloads") << VK_F5 << true << false << false << true;
+        QTest::newRow("Ctrl+R reloads") << int('R') << true << false << false << true;
+        QTest::newRow("Ctrl+P prints") << int('P') << true << false << false << true;
+        QTest::newRow("Ctrl+N opens a window") << int('N') << true << false << false << true;
+        QTest::newRow("Ctrl+O opens a location") << int('O') << true << false << false << true;
+        QTest::newRow("Alt+Left goes back") << VK_LEFT << false << true << false << true;
+        QTest::newRow("Alt+Right goes forward") << VK_RIGHT << false << true << false << true;
+        QTest::newRow("Backspace goes back") << VK_BACK << false << false << false << true;
+        QTest::newRow("Shift+Backspace goes forward") << VK_BACK << false << false << true << true;
+        QTest::newRow("Back key") << VK_BROWSER_BACK << false << false << false << true;
+        QTest::newRow("Down scrolls") << VK_DOWN << false << false << false << false;
+        QTest::newRow("Page Down scrolls") << VK_NEXT << false << false << false << false;
+        QTest::newRow("Space scrolls") << VK_SPACE << false << false << false << false;
+        QTest::newRow("Ctrl+End scrolls") << VK_END << true << false << false << false;
+        QTest::newRow("Left scrolls") << VK_LEFT << false << false << false << false;
+        QTest::newRow("Shift+Down selects") << VK_DOWN << false << false << true << false;
+        QTest::newRow("Ctrl+A selects all") << int('A') << true << false << false << false;
+        QTest::newRow("Ctrl+C copies") << int('C') << true << false << false << false;
+        QTest::newRow("Ctrl+F finds") << int('F') << true << false << false << false;
+        QTest::newRow("Tab") << VK_TAB << false << false << false << false;
+        QTest::newRow("Shift+Tab") << VK_TAB << false << false << true << false;
+        QTest::newRow("R alone") << int('R') << false << false << false << false;
+        QTest::newRow("AltGr+R types") << int('R') << true << true << false << false;
+    }
+
+    void documentKeysThatLoseTheRulesAreKept()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, control);
+        QFETCH(bool, alt);
+        QFETCH(bool, shift);
+        QFETCH(bool, kept);
+        BYTE keys[256] = {};
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        keys[VK_MENU] = alt ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        QVERIFY(SetKeyboardState(keys));
+        // Windows sends a key held with Alt as a system key.
+        MSG message{};
+        message.hwnd = ControlWindow();
+        message.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        message.wParam = WPARAM(key);
+        const HRESULT answer = DocumentHost()->TranslateAccelerator(&message, nullptr, 0);
+        BYTE released[256] = {};
+        QVERIFY(SetKeyboardState(released));
+        QCOMPARE(answer, kept ? S_OK : S_FALSE);
+    }
+
+    // The view goes to the document the program gives it and nowhere else: another file is
+    // refused, and a link to the web goes to the player's own browser instead.
+    void navigationAwayFromTheDocumentIsRefused()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString rules = root.filePath(QStringLiteral("rules.mht"));
+        const QString elsewhere = root.filePath(QStringLiteral("elsewhere.mht"));
+        WriteArchive(rules, "rules");
+        WriteArchive(elsewhere, "elsewhere");
+        view_->setProperty("url", QUrl::fromLocalFile(rules));
+        QTRY_COMPARE(ReportedFile(view_->property("locationUrl").toString()), rules);
+
+        WebBrowserStandIn standIn;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &standIn, "open");
+        ComPtr<IWebBrowser2> browser;
+        QCOMPARE(Control()->QueryInterface(IID_PPV_ARGS(&browser)), S_OK);
+        Navigate(browser.Get(), QDir::toNativeSeparators(elsewhere));
+        const QUrl web(QStringLiteral("https://velmora.example/forum"));
+        Navigate(browser.Get(), web.toString());
+        // The control asks about each in turn: once the second has reached the player's
+        // browser, the first has been answered too.
+        QTRY_COMPARE(standIn.opened, QList<QUrl>{web});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(ReportedFile(view_->property("locationUrl").toString()), rules);
     }
 
     void controlsOwnContextMenuIsRefused_data()

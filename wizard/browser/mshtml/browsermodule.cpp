@@ -7,9 +7,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <ole2.h>
 #include <string>
+#include <string_view>
 #include <windows.h>
 #include <wrl/client.h>
 
@@ -105,6 +108,26 @@ HWND InnermostWindow(HWND window)
     return window;
 }
 
+// The file an address of the control names, as it gives them: Windows as file:///C:/dir/name.mht,
+// percent-encoded, Wine as file://C:\dir\name.mht, or the path itself; empty for any other.
+QString FileOf(const QString& address)
+{
+    static const QRegularExpression fileScheme(QStringLiteral("^file:/*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QString path = address;
+    if (path.contains(fileScheme)) {
+        path = QUrl::fromPercentEncoding(path.remove(fileScheme).toUtf8());
+    } else if (!QDir::isAbsolutePath(path)) {
+        return {};
+    }
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+bool IsWebAddress(const QUrl& address)
+{
+    return address.scheme() == QLatin1String("https") || address.scheme() == QLatin1String("http");
+}
+
 } // namespace
 
 // A native child window that the control fills. It takes its address through the `url`
@@ -138,6 +161,7 @@ public:
         if (browser_ != nullptr) {
             // A script error on a page would otherwise stop the player with a dialog.
             browser_->put_Silent(VARIANT_TRUE);
+            listenToTheControl();
         }
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -148,6 +172,12 @@ public:
     ~MshtmlDocumentView() override
     {
         QCoreApplication::instance()->removeNativeEventFilter(this);
+        if (events_ != nullptr) {
+            eventSource_->Unadvise(eventsCookie_);
+            events_->detach();
+            events_->Release();
+        }
+        eventSource_.Reset();
         if (browser_ != nullptr) {
             browser_->Stop();
         }
@@ -198,9 +228,10 @@ public:
 
     IUnknown* control() const { return control_.Get(); }
 
-    // The keys reach the control's windows through this thread's message loop, past Qt: the
-    // control's active object translates them first (its arrows, Page Down, links), and Tab it
-    // leaves unused moves on through the page. A click into the document brings the keyboard
+    // The keys reach the control's windows through this thread's message loop, past Qt: those
+    // the host keeps from the document (KeptFromDocument) go nowhere, the control's active object
+    // translates the others first (its arrows, Page Down, links), and Tab it leaves unused moves
+    // on through the page. A click into the document brings the keyboard
     // there in Qt's eyes too, so that Tab goes on from the document and not from where it was.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -274,6 +305,9 @@ private:
 
     bool translateKey(MSG& message)
     {
+        if (KeptFromDocument(message)) {
+            return true;
+        }
         IOleInPlaceActiveObject* active = site_->activeObject();
         if (active != nullptr && active->TranslateAccelerator(&message) == S_OK) {
             return true;
@@ -283,6 +317,41 @@ private:
         }
         leaveDocument(!KeyHeld(VK_SHIFT));
         return true;
+    }
+
+    void listenToTheControl()
+    {
+        ComPtr<IConnectionPointContainer> sources;
+        if (FAILED(browser_.As(&sources)) ||
+            FAILED(sources->FindConnectionPoint(DIID_DWebBrowserEvents2, &eventSource_))) {
+            return;
+        }
+        events_ = new BrowserEvents([this](std::wstring_view address) {
+            return allowNavigation(
+                QString::fromWCharArray(address.data(), static_cast<qsizetype>(address.size())));
+        });
+        if (FAILED(eventSource_->Advise(events_, &eventsCookie_))) {
+            events_->Release();
+            events_ = nullptr;
+        }
+    }
+
+    // The view shows the document the program gave it and goes to no other, not to another file
+    // nor to the web, where the rules would be lost. A link to the web opens in the player's own
+    // browser instead.
+    bool allowNavigation(const QString& address) const
+    {
+        const QString document = url_.toLocalFile();
+        const QString file = FileOf(address);
+        if (!document.isEmpty() && (file.compare(document, Qt::CaseInsensitive) == 0 ||
+                                    file.startsWith(document + u'#', Qt::CaseInsensitive))) {
+            return true;
+        }
+        const QUrl target(address);
+        if (IsWebAddress(target)) {
+            QDesktopServices::openUrl(target);
+        }
+        return false;
     }
 
     // Later, from the event loop: the control may ask from inside its own key handling, which
@@ -306,6 +375,9 @@ private:
     std::unique_ptr<OleScope> ole_;
     ComPtr<IOleObject> control_;
     ControlSite* site_ = nullptr;
+    ComPtr<IConnectionPoint> eventSource_;
+    BrowserEvents* events_ = nullptr;
+    DWORD eventsCookie_ = 0;
     ComPtr<IOleInPlaceObject> inPlace_;
     ComPtr<IWebBrowser2> browser_;
     QUrl url_;

@@ -1,5 +1,6 @@
 #include "wizard/browser/mshtml/controlsite.h"
 
+#include <exdispid.h>
 #include <utility>
 
 namespace tarvelin {
@@ -20,7 +21,55 @@ template <typename Interface> HRESULT NoObject(Interface** object, HRESULT answe
     return answer;
 }
 
+// The text of an event's argument that holds an address, given directly or by reference; empty
+// for any other.
+std::wstring_view AddressOf(const VARIANT& argument)
+{
+    const VARIANT& value = argument.vt == (VT_BYREF | VT_VARIANT) && argument.pvarVal != nullptr
+                               ? *argument.pvarVal
+                               : argument;
+    if (value.vt != VT_BSTR || value.bstrVal == nullptr) {
+        return {};
+    }
+    return {value.bstrVal, SysStringLen(value.bstrVal)};
+}
+
+void Cancel(const VARIANT& flag)
+{
+    if (flag.vt == (VT_BYREF | VT_BOOL) && flag.pboolVal != nullptr) {
+        *flag.pboolVal = VARIANT_TRUE;
+    }
+}
+
 } // namespace
+
+bool KeptFromDocument(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) {
+        return false;
+    }
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    switch (message.wParam) {
+    case VK_F5:
+    case VK_BACK:
+    case VK_BROWSER_BACK:
+    case VK_BROWSER_FORWARD:
+    case VK_BROWSER_REFRESH:
+        return true;
+    case 'R':
+    case 'P':
+    case 'N':
+    case 'O':
+        // Not with Alt as well: Ctrl+Alt is AltGr, which types letters.
+        return control && !alt;
+    case VK_LEFT:
+    case VK_RIGHT:
+        return alt && !control;
+    default:
+        return false;
+    }
+}
 
 ControlSite::ControlSite(HWND window, std::function<void(bool forward)> leave)
     : window_(window), leave_(std::move(leave))
@@ -135,6 +184,12 @@ HRESULT STDMETHODCALLTYPE ControlSite::ShowContextMenu(DWORD, POINT*, IUnknown*,
     return S_OK;
 }
 
+// The document asks before it acts on a key itself; S_OK keeps the key from it.
+HRESULT STDMETHODCALLTYPE ControlSite::TranslateAccelerator(LPMSG message, const GUID*, DWORD)
+{
+    return message != nullptr && KeptFromDocument(*message) ? S_OK : S_FALSE;
+}
+
 HRESULT STDMETHODCALLTYPE ControlSite::GetHostInfo(DOCHOSTUIINFO* info)
 {
     if (info == nullptr) {
@@ -170,6 +225,67 @@ HRESULT STDMETHODCALLTYPE ControlSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* trans
 HRESULT STDMETHODCALLTYPE ControlSite::FilterDataObject(IDataObject*, IDataObject** filtered)
 {
     return NoObject(filtered, S_FALSE);
+}
+
+BrowserEvents::BrowserEvents(std::function<bool(std::wstring_view address)> allow)
+    : allow_(std::move(allow))
+{}
+
+HRESULT STDMETHODCALLTYPE BrowserEvents::QueryInterface(REFIID iid, void** object)
+{
+    if (object == nullptr) {
+        return E_POINTER;
+    }
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE BrowserEvents::AddRef()
+{
+    return InterlockedIncrement(&references_);
+}
+
+ULONG STDMETHODCALLTYPE BrowserEvents::Release()
+{
+    const ULONG left = InterlockedDecrement(&references_);
+    if (left == 0) {
+        delete this;
+    }
+    return left;
+}
+
+HRESULT STDMETHODCALLTYPE BrowserEvents::GetTypeInfoCount(UINT* count)
+{
+    if (count == nullptr) {
+        return E_POINTER;
+    }
+    *count = 0;
+    return S_OK;
+}
+
+// An event's arguments come last first: BeforeNavigate2's address is its second of seven, its
+// cancel flag the last; NewWindow3's cancel flag is its second of five, its address the last.
+HRESULT STDMETHODCALLTYPE BrowserEvents::Invoke(DISPID member, REFIID, LCID, WORD,
+                                                DISPPARAMS* parameters, VARIANT*, EXCEPINFO*, UINT*)
+{
+    if (parameters == nullptr || !allow_) {
+        return S_OK;
+    }
+    const VARIANT* arguments = parameters->rgvarg;
+    if (member == DISPID_BEFORENAVIGATE2 && parameters->cArgs == 7) {
+        if (!allow_(AddressOf(arguments[5]))) {
+            Cancel(arguments[0]);
+        }
+    } else if (member == DISPID_NEWWINDOW3 && parameters->cArgs == 5) {
+        allow_(AddressOf(arguments[0]));
+        Cancel(arguments[3]);
+    }
+    return S_OK;
 }
 
 } // namespace tarvelin

@@ -2,11 +2,14 @@
 
 // The container side of Windows' web browser control, hosted in place in one window: the client
 // and in-place sites, a frame without menus, toolbars or status line, the control site the
-// control hands keys back to, and the document host that sets how the document behaves.
+// control hands keys back to, the document host that sets how the document behaves and which
+// keys it never sees, and the listener that keeps the view on the program's document.
+#include <exdisp.h>
 #include <functional>
 #include <mshtmhst.h>
 #include <ocidl.h>
 #include <ole2.h>
+#include <string_view>
 #include <windows.h>
 #include <wrl/client.h>
 
@@ -16,6 +19,13 @@ namespace tarvelin {
 // is, where the control would otherwise keep 96 DPI inside a window Qt scaled up; and no sunken
 // border of its own inside the page's frame.
 inline constexpr DWORD kDocumentHostFlags = DOCHOSTUIFLAG_DPI_AWARE | DOCHOSTUIFLAG_NO3DBORDER;
+
+// Whether the host keeps a key from the document: one that reloads it (F5, Ctrl+R), prints it
+// (Ctrl+P), opens a browser window or a location of its own (Ctrl+N, Ctrl+O), or goes to another
+// page (Alt+Left or Right, Backspace, the keyboard's Back, Forward and Refresh keys). Each may
+// lose the rules document or take the player out of the wizard. Scrolling, selection, copying,
+// find and Tab stay the document's. The modifiers are those the thread holds with the message.
+bool KeptFromDocument(const MSG& message);
 
 class ControlSite final : public IOleClientSite,
                           public IOleInPlaceSite,
@@ -112,10 +122,7 @@ public:
     {
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG, const GUID*, DWORD) override
-    {
-        return S_FALSE;
-    }
+    HRESULT STDMETHODCALLTYPE TranslateAccelerator(LPMSG message, const GUID*, DWORD) override;
     HRESULT STDMETHODCALLTYPE GetOptionKeyPath(LPOLESTR* key, DWORD) override;
     HRESULT STDMETHODCALLTYPE GetDropTarget(IDropTarget*, IDropTarget** target) override;
     HRESULT STDMETHODCALLTYPE GetExternal(IDispatch** external) override;
@@ -128,6 +135,42 @@ private:
     HWND window_;
     std::function<void(bool forward)> leave_;
     Microsoft::WRL::ComPtr<IOleInPlaceActiveObject> activeObject_;
+    LONG references_ = 1;
+};
+
+// The control's events (DWebBrowserEvents2) that the host answers: each navigation it is about
+// to make, cancelled unless `allow` answers that the view itself may go to its address, and each
+// window it is about to open, always cancelled. `allow` sees both addresses, and takes care of
+// those the view may not go to (a web link: the player's own browser).
+class BrowserEvents final : public IDispatch
+{
+public:
+    explicit BrowserEvents(std::function<bool(std::wstring_view address)> allow);
+    BrowserEvents(const BrowserEvents&) = delete;
+    BrowserEvents& operator=(const BrowserEvents&) = delete;
+
+    // Called as the host goes: the control may hold the sink a while longer.
+    void detach() { allow_ = nullptr; }
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // IDispatch, called by the control alone: by number, without type information.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters,
+                                     VARIANT*, EXCEPINFO*, UINT*) override;
+
+private:
+    ~BrowserEvents() = default;
+
+    std::function<bool(std::wstring_view address)> allow_;
     LONG references_ = 1;
 };
 
