@@ -76,6 +76,10 @@ public:
 
     ~WindowFixture()
     {
+        // Qt's Windows style keeps each window that has seen Alt in a list until it closes: a
+        // window only deleted stays there, and a later one at the same address would show the
+        // keyboard cues as if Alt had been pressed in it.
+        form->close();
         form.reset();
         SetMessageBoxHook({});
         SetSaveDialogHook({});
