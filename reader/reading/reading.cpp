@@ -3,8 +3,6 @@
 #include "reader/checks/findings.h"
 #include "reader/checks/verdict.h"
 #include "reader/sources/imap/cache.h"
-#include "reader/sources/imap/login.h"
-#include "reader/sources/imap/mailbox.h"
 #include "reader/sources/mailbox.h"
 #include "reader/sources/regularfile.h"
 #include "reader/text/filenames.h"
@@ -89,10 +87,10 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             text.toStdString());
     }
     const ImapConnection connection =
-        ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
+        ConnectionFor(*url, reading.inbox, NetrcPath(), reading.prompt);
     const bool onTerminal = isatty(STDERR_FILENO) != 0;
     if (command.useCache) {
-        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
+        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, reading.fetched);
         return;
     }
     const QTemporaryDir fresh;
@@ -102,7 +100,8 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             "no temporary folder for the fetched messages: " + fresh.errorString().toStdString(),
             "не удаётся создать временную папку для писем: " + fresh.errorString().toStdString());
     }
-    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage);
+    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage,
+                   reading.fetched);
 }
 
 void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,
