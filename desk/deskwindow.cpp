@@ -496,11 +496,13 @@ void DeskWindow::KeepPassword(const DeskSource& source)
         if (answer == KeychainAnswer::Unavailable) {
             SayKeychainUnavailable();
         }
+        Q_EMIT keychainAnswered();
     };
-    if (source.rememberPassword && !password_->text().isEmpty()) {
+    if (!source.rememberPassword) {
+        DeletePassword(PasswordKey(source), this,
+                       [this](KeychainAnswer) { Q_EMIT keychainAnswered(); });
+    } else if (!password_->text().isEmpty()) {
         WritePassword(PasswordKey(source), password_->text(), this, answered);
-    } else if (!source.rememberPassword) {
-        DeletePassword(PasswordKey(source), this, [](KeychainAnswer) {});
     }
 }
 

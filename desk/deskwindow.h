@@ -62,7 +62,8 @@ public:
 Q_SIGNALS:
     // A reading has ended, whole, failed or cancelled, and the window shows it.
     void readingEnded();
-    // The keychain has answered the window's question at its start.
+    // The keychain has answered: the password asked for at the start, kept or forgotten after a
+    // reading.
     void keychainAnswered();
 
 protected:
