@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -14,5 +15,11 @@ int main(int argc, char* argv[])
     tarvelin::DeskWindow window(
         settings, std::filesystem::path(QApplication::applicationDirPath().toStdU16String()));
     window.show();
+    // The benchmark's probe: reads the remembered source at once and ends with the reading.
+    if (qEnvironmentVariableIsSet("TARVELIN_DESK_READ_AND_QUIT")) {
+        QObject::connect(&window, &tarvelin::DeskWindow::readingEnded, &application,
+                         &QApplication::quit);
+        QTimer::singleShot(0, &window, &tarvelin::DeskWindow::Read);
+    }
     return QApplication::exec();
 }
