@@ -247,9 +247,10 @@ Reading ReadingFor(const ReaderCommand& command)
     // --key stands in for the settings' key; --imap needs their [Inbox] all the same.
     const bool needsSettings = !command.keyText || command.input == ReaderInput::Imap;
     const Settings settings = needsSettings ? ProgramSettings(command) : Settings{};
-    Reading reading{command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key")
-                                    : settings.fileKey,
-                    std::nullopt, settings.inbox};
+    Reading reading;
+    reading.key = command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key")
+                                  : settings.fileKey;
+    reading.inbox = settings.inbox;
     if (command.banList) {
         reading.bans = BanList::Load(FilePath(*command.banList));
     }

@@ -24,6 +24,7 @@ LAYERS = (
     "reader/reading",
     "reader/output",
     "reader",
+    "desk",
 )
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

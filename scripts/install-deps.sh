@@ -14,6 +14,8 @@ packages=(
     # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests and
     # isync (mbsync) for its benchmark
     libetpan-dev libssl-dev dovecot-imapd isync
+    # the desk's passwords in the system's keychain, and a real keychain for its tests
+    qtkeychain-qt6-dev gnome-keyring
     python3 python3-aiosmtpd python3-pil
     # Authenticode signing of the Windows packages, and the certificates of its test
     osslsigncode openssl

@@ -33,39 +33,48 @@ bool CheckApplications(const ReaderCommand& command, const Reading& reading)
     });
 }
 
-bool CsvApplications(const ReaderCommand& command, const Reading& reading)
+std::string CsvTable::Header() const
 {
-    const bool fromMail = command.input != ReaderInput::Files;
-    const bool withBans = reading.bans.has_value();
     std::vector<std::string> header = CsvHeader();
-    if (fromMail) {
+    if (fromMail_) {
         header = Concatenated(MessageCsvHeader(), header);
     }
-    if (withBans) {
+    if (withBans_) {
         header.emplace_back("Banned");
     }
+    return CsvRecord(header);
+}
+
+std::string CsvTable::Row(const Application& application) const
+{
+    if (!application.file.error.empty()) {
+        return {};
+    }
+    std::vector<std::string> row = CsvRow(OneLineUtf8(application.origin.file),
+                                          application.file.entries, AllFindings(application));
+    if (fromMail_) {
+        row = Concatenated(MessageCsvFields(application.origin), row);
+    }
+    if (withBans_) {
+        row.push_back(JoinFindings(application.banned));
+    }
+    return CsvRecord(row);
+}
+
+bool CsvApplications(const ReaderCommand& command, const Reading& reading)
+{
+    const CsvTable table(command.input != ReaderInput::Files, reading.bans.has_value());
     // The header comes with the first row, so that a read that fails before any (a server's
     // fault) leaves no table behind that looks whole.
     bool headed = false;
     const auto head = [&] {
         if (!std::exchange(headed, true)) {
-            std::cout << CsvRecord(header);
+            std::cout << table.Header();
         }
     };
     const bool sound = EveryApplication(command, reading, [&](const Application& application) {
         head();
-        if (application.file.error.empty()) {
-            std::vector<std::string> row =
-                CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
-                       AllFindings(application));
-            if (fromMail) {
-                row = Concatenated(MessageCsvFields(application.origin), row);
-            }
-            if (withBans) {
-                row.push_back(JoinFindings(application.banned));
-            }
-            std::cout << CsvRecord(row);
-        }
+        std::cout << table.Row(application);
         if (!IsSound(application)) {
             ReportProblems(application);
         }

@@ -3,8 +3,6 @@
 #include "reader/checks/findings.h"
 #include "reader/checks/verdict.h"
 #include "reader/sources/imap/cache.h"
-#include "reader/sources/imap/login.h"
-#include "reader/sources/imap/mailbox.h"
 #include "reader/sources/mailbox.h"
 #include "reader/sources/regularfile.h"
 #include "reader/text/filenames.h"
@@ -88,14 +86,14 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             WithoutUserInfo(text.toStdString()));
     }
     const ImapConnection connection =
-        ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
+        ConnectionFor(*url, reading.inbox, NetrcPath(), reading.prompt);
     const bool onTerminal = isatty(STDERR_FILENO) != 0;
     if (command.useCache) {
-        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
+        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, reading.fetched);
         return;
     }
     const ImapRunCache fresh;
-    ReadImapFolder(connection, fresh.root(), onTerminal, onMessage);
+    ReadImapFolder(connection, fresh.root(), onTerminal, onMessage, reading.fetched);
 }
 
 void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,

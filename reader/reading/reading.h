@@ -4,6 +4,8 @@
 #include "reader/applications/application.h"
 #include "reader/checks/banlist.h"
 #include "reader/reading/commandline.h"
+#include "reader/sources/imap/login.h"
+#include "reader/sources/imap/mailbox.h"
 
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ struct Reading
     FileKey key;
     std::optional<BanList> bans;
     InboxSettings inbox;
+    // Asked for an IMAP password that neither the settings nor ~/.netrc give.
+    PasswordPrompt prompt = AskOnTerminal;
+    // Told of each batch of new IMAP messages fetched; none by default.
+    FetchObserver fetched;
 };
 
 // Visits the applications the command names, one at a time: each file, or each .bf2 attachment

@@ -241,26 +241,17 @@ std::string Summary(const std::vector<ReportEntry>& entries,
                     const std::vector<DuplicateGroup>& groups, bool withBans,
                     std::int64_t generated)
 {
-    std::size_t withFindings = 0;
-    std::size_t banned = 0;
-    for (const ReportEntry& entry : entries) {
-        withFindings += entry.sound ? 0 : 1;
-        banned += entry.banned ? 1 : 0;
-    }
-    std::size_t twice = 0;
-    for (const DuplicateGroup& group : groups) {
-        twice += group.members.size();
-    }
+    const ReportCounts counts = CountReport(entries, groups);
     const auto item = [](std::size_t count, const std::string& what, const std::string& key) {
         return "<li data-summary=\"" + key + "\"><b>" + std::to_string(count) + "</b> " + what +
                "</li>";
     };
-    return item(entries.size(), "applications", "applications") +
-           item(withFindings, "with findings", "findings") +
-           (withBans ? item(banned, "banned", "banned")
+    return item(counts.applications, "applications", "applications") +
+           item(counts.withFindings, "with findings", "findings") +
+           (withBans ? item(counts.banned, "banned", "banned")
                      : std::string("<li data-summary=\"banned\">no ban list given</li>")) +
-           item(twice, "in " + std::to_string(groups.size()) + " groups of the same player",
-                "twice") +
+           item(counts.inGroups,
+                "in " + std::to_string(counts.groups) + " groups of the same player", "twice") +
            "<li>written " + TimeText(generated) + "</li>";
 }
 
@@ -420,21 +411,45 @@ void WriteReportPage(const std::vector<ReportEntry>& entries, const std::vector<
                 write);
 }
 
+void ReportContents::Add(const Application& application)
+{
+    entries.push_back(ReportEntryOf(application, entries.size()));
+    listings.push_back(ListingOf(application));
+}
+
+ReportCounts CountReport(const std::vector<ReportEntry>& entries,
+                         const std::vector<DuplicateGroup>& groups)
+{
+    ReportCounts counts{entries.size(), 0, 0, groups.size(), 0};
+    for (const ReportEntry& entry : entries) {
+        counts.withFindings += entry.sound ? 0 : 1;
+        counts.banned += entry.banned ? 1 : 0;
+    }
+    for (const DuplicateGroup& group : groups) {
+        counts.inGroups += group.members.size();
+    }
+    return counts;
+}
+
+void SaveReport(const QString& file, const ReportContents& contents, bool withBans,
+                std::int64_t generated)
+{
+    Save(file, [&](const PageWriter& write) {
+        WriteReportPage(contents.entries, contents.listings, withBans, generated, write);
+    });
+}
+
 bool WriteHtmlReport(const ReaderCommand& command, const Reading& reading)
 {
-    std::vector<ReportEntry> entries;
-    std::vector<Listing> listings;
+    ReportContents contents;
     const bool sound = EveryApplication(command, reading, [&](const Application& application) {
-        entries.push_back(ReportEntryOf(application, entries.size()));
-        listings.push_back(ListingOf(application));
+        contents.Add(application);
         if (!IsSound(application)) {
             ReportProblems(application);
         }
     });
-    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
-    Save(command.reportFile, [&](const PageWriter& write) {
-        WriteReportPage(entries, listings, reading.bans.has_value(), now, write);
-    });
+    SaveReport(command.reportFile, contents, reading.bans.has_value(),
+               QDateTime::currentSecsSinceEpoch());
     return sound;
 }
 

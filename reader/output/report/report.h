@@ -47,6 +47,34 @@ void WriteFilled(std::string_view page, const PageParts& parts, const PageWriter
 void WriteReportPage(const std::vector<ReportEntry>& entries, const std::vector<Listing>& listings,
                      bool withBans, std::int64_t generated, const PageWriter& write);
 
+// The applications of a report as they are read, in reading order.
+struct ReportContents
+{
+    std::vector<ReportEntry> entries;
+    std::vector<Listing> listings; // the entries', for the duplicate groups
+
+    void Add(const Application& application);
+};
+
+// The figures the report's summary shows.
+struct ReportCounts
+{
+    std::size_t applications = 0;
+    std::size_t withFindings = 0; // findings other than ban matches
+    std::size_t banned = 0;
+    std::size_t groups = 0;   // of duplicates
+    std::size_t inGroups = 0; // the applications in them
+};
+
+ReportCounts CountReport(const std::vector<ReportEntry>& entries,
+                         const std::vector<DuplicateGroup>& groups);
+
+// Writes the report page of `contents` to `file` through a temporary file renamed into place,
+// so that a failure leaves no part of a report; the file is its owner's alone. Throws FileError
+// when it cannot be written.
+void SaveReport(const QString& file, const ReportContents& contents, bool withBans,
+                std::int64_t generated);
+
 // --html: reads the command's applications and writes the report to the command's report file,
 // through a temporary file renamed into place, so that a failed run leaves no part of a report.
 // Problems go to standard error as with --csv. True when every application was sound; throws

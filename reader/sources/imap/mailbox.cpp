@@ -51,7 +51,8 @@ std::vector<std::uint32_t> Missing(const std::vector<std::uint32_t>& onServer,
 
 // Fetches `missing` in batches into the cache.
 void FetchInto(ImapSession& session, const ImapCache& cache,
-               const std::vector<std::uint32_t>& missing, bool progress)
+               const std::vector<std::uint32_t>& missing, bool progress,
+               const FetchObserver& fetched)
 {
     FetchProgress count(progress, missing.size());
     try {
@@ -61,6 +62,9 @@ void FetchInto(ImapSession& session, const ImapCache& cache,
                                                    std::min(first + kImapBatch, missing.size()));
             session.Fetch({begin, end}, [&](ServerMessage&& message) { cache.Keep(message); });
             count.Add(static_cast<std::size_t>(end - begin));
+            if (fetched) {
+                fetched(count.fetched(), missing.size());
+            }
         }
         count.End();
     } catch (const ImapError& error) {
@@ -88,7 +92,7 @@ std::string MessagePlace(const ImapUrl& url, std::uint32_t uidValidity, std::uin
 } // namespace
 
 void ReadImapFolder(const ImapConnection& connection, const std::filesystem::path& cacheRoot,
-                    bool progress, const MessageVisitor& visit)
+                    bool progress, const MessageVisitor& visit, const FetchObserver& fetched)
 {
     ImapSession session(connection);
     const std::uint32_t uidValidity = session.folder().uidValidity;
@@ -98,7 +102,7 @@ void ReadImapFolder(const ImapConnection& connection, const std::filesystem::pat
     for (const std::uint32_t gone : Missing(kept, onServer)) {
         cache.Forget(gone);
     }
-    FetchInto(session, cache, Missing(onServer, kept), progress);
+    FetchInto(session, cache, Missing(onServer, kept), progress, fetched);
     session.Close();
     for (const std::uint32_t uid : onServer) {
         const ServerMessage message = cache.Load(uid);

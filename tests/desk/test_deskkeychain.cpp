@@ -1,0 +1,224 @@
+// The desk's passwords in a real keychain: Debian's gnome-keyring on the test's own session bus,
+// unlocked by the test, and the window reading a real Dovecot with them.
+#include "desk/deskwindow.h"
+#include "desk/dialogs.h"
+#include "desk/keychain.h"
+#include "mailboxes.h"
+#include "tests/reader/dovecot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvelin;
+
+namespace {
+
+constexpr int kMessages = 12;
+
+std::filesystem::path ProgramDir()
+{
+    return std::filesystem::path(qEnvironmentVariable("TARVELIN_BIN_DIR").toStdU16String());
+}
+
+template <typename Widget> Widget* Control(const QWidget& window, const char* name)
+{
+    auto* control = window.findChild<Widget*>(QLatin1String(name));
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
+
+// What the keychain holds under `key`, asked as the window asks.
+std::pair<KeychainAnswer, QString> Kept(const QString& key)
+{
+    QEventLoop loop;
+    std::pair<KeychainAnswer, QString> kept{KeychainAnswer::Unavailable, {}};
+    ReadPassword(key, &loop, [&](KeychainAnswer answer, const QString& password) {
+        kept = {answer, password};
+        loop.quit();
+    });
+    loop.exec();
+    return kept;
+}
+
+} // namespace
+
+class TestDeskKeychain : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void rightPasswordIsRememberedAndAskedNoMore();
+    void noKeychainIsSaid();
+
+private:
+    DeskWindow* NewWindow();
+    // Reads with the window; the message boxes it showed.
+    QList<MessageBoxRequest> Read(DeskWindow& window);
+    void VerifyReportNamesEveryApplicant(const DeskWindow& window);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<Dovecot> dovecot_;
+    std::unique_ptr<QSettings> settings_;
+    std::unique_ptr<DeskWindow> window_;
+    QList<MessageBoxRequest> boxes_;
+    QStringList opened_;
+};
+
+void TestDeskKeychain::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    // Nothing of the test reaches the user's own keyrings, settings or cache.
+    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        qputenv(variable, dir_.filePath(QLatin1String(variable)).toUtf8());
+    }
+    const QString mbox = dir_.filePath("registration.mbox");
+    QCOMPARE(GenerateMbox(mbox, kMessages), QString());
+    dovecot_ = std::make_unique<Dovecot>(mbox, 0);
+    QCOMPARE(dovecot_->failure(), QString());
+    // The settings name the server and the CA that signed its certificate, and no password.
+    QFile config(dir_.filePath("tarvelin.ini"));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(
+        ("[Inbox]\nUrl=" + dovecot_->Url() + "\nCaFile=" + dovecot_->caFile() + "\n").toUtf8());
+    config.close();
+    qputenv("TARVELIN_CONFIG", config.fileName().toUtf8());
+}
+
+void TestDeskKeychain::init()
+{
+    boxes_.clear();
+    opened_.clear();
+    SetMessageBoxHook([this](const MessageBoxRequest& request) { boxes_ << request; });
+    SetOpenHook([this](const QString& file) { opened_ << file; });
+    settings_ = std::make_unique<QSettings>(dir_.filePath("desk.ini"), QSettings::IniFormat);
+}
+
+void TestDeskKeychain::cleanup()
+{
+    window_.reset();
+    settings_.reset();
+    SetMessageBoxHook({});
+    SetOpenHook({});
+}
+
+DeskWindow* TestDeskKeychain::NewWindow()
+{
+    window_.reset();
+    window_ = std::make_unique<DeskWindow>(*settings_, ProgramDir());
+    return window_.get();
+}
+
+QList<MessageBoxRequest> TestDeskKeychain::Read(DeskWindow& window)
+{
+    boxes_.clear();
+    QSignalSpy ended(&window, &DeskWindow::readingEnded);
+    Control<QPushButton>(window, "read")->click();
+    if (!ended.wait(120000)) {
+        qWarning("the reading did not end");
+    }
+    return boxes_;
+}
+
+void TestDeskKeychain::VerifyReportNamesEveryApplicant(const DeskWindow& window)
+{
+    QVERIFY(!opened_.isEmpty());
+    QCOMPARE(opened_.last(), window.reportFile());
+    QFile report(opened_.last());
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QByteArray page = report.readAll();
+    for (int i = 0; i < kMessages; ++i) {
+        QVERIFY2(page.contains("\"Player" + QByteArray::number(i) + '"'),
+                 qPrintable(QString::number(i)));
+    }
+}
+
+void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
+        QSKIP("no session bus of the test's own, or no gnome-keyring-daemon");
+    }
+    QProcess keyring;
+    keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
+    keyring.write("keyring-password");
+    keyring.closeWriteChannel();
+    QVERIFY(keyring.waitForFinished(30000));
+    QCOMPARE(keyring.exitCode(), 0);
+
+    DeskWindow* window = NewWindow();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
+    Control<QComboBox>(*window, "sourceKind")->setCurrentIndex(int(SourceKind::Server));
+    Control<QLineEdit>(*window, "server")->setText(server);
+    Control<QLineEdit>(*window, "user")->setText(Dovecot::kUser);
+    Control<QCheckBox>(*window, "rememberPassword")->setChecked(true);
+    const QString key = PasswordKey(window->source());
+    QCOMPARE(key, "Tarvelin Desk/registration@" + server);
+
+    // A wrong password is refused, said, and not kept.
+    Control<QLineEdit>(*window, "password")->setText("wrong");
+    const QList<MessageBoxRequest> refused = Read(*window);
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(
+        refused[0].text.startsWith("Сервер не принял вход: неверный пользователь или пароль.\n\n"),
+        qPrintable(refused[0].text));
+    QCOMPARE(Kept(key).first, KeychainAnswer::NotFound);
+
+    // The right one reads the mailbox and is kept in the keychain, in no file.
+    Control<QLineEdit>(*window, "password")->setText(Dovecot::kPassword);
+    QSignalSpy kept(window, &DeskWindow::keychainAnswered);
+    QCOMPARE(Read(*window).size(), 0);
+    VerifyReportNamesEveryApplicant(*window);
+    QVERIFY(kept.count() > 0 || kept.wait(30000));
+    QCOMPARE(Kept(key), std::make_pair(KeychainAnswer::Done, QString(Dovecot::kPassword)));
+    settings_->sync();
+    QFile remembered(settings_->fileName());
+    QVERIFY(remembered.open(QIODevice::ReadOnly));
+    QVERIFY(!remembered.readAll().contains(Dovecot::kPassword));
+
+    // The next start finds it and reads without asking.
+    opened_.clear();
+    window = NewWindow();
+    QSignalSpy answered(window, &DeskWindow::keychainAnswered);
+    QVERIFY(answered.wait(30000));
+    QCOMPARE(Control<QLineEdit>(*window, "password")->text(), QString(Dovecot::kPassword));
+    QCOMPARE(Read(*window).size(), 0);
+    VerifyReportNamesEveryApplicant(*window);
+
+    // Unticked, it is forgotten after the next reading.
+    Control<QCheckBox>(*window, "rememberPassword")->setChecked(false);
+    QSignalSpy forgotten(window, &DeskWindow::keychainAnswered);
+    QCOMPARE(Read(*window).size(), 0);
+    QVERIFY(forgotten.count() > 0 || forgotten.wait(30000));
+    QCOMPARE(Kept(key).first, KeychainAnswer::NotFound);
+}
+
+void TestDeskKeychain::noKeychainIsSaid()
+{
+    // A session bus nobody listens on: no Secret Service answers.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_.filePath("no-bus").toUtf8());
+    DeskWindow* window = NewWindow();
+    QSignalSpy answered(window, &DeskWindow::keychainAnswered);
+    QVERIFY(answered.wait(30000));
+    QVERIFY(Control<QLabel>(*window, "keychainNote")->isVisibleTo(window));
+    QVERIFY(!Control<QCheckBox>(*window, "rememberPassword")->isEnabled());
+    QVERIFY(!Control<QCheckBox>(*window, "rememberPassword")->isChecked());
+}
+
+QTEST_MAIN(TestDeskKeychain)
+#include "test_deskkeychain.moc"
