@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 
 using namespace tarvelin;
 
@@ -120,6 +122,11 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TARVELIN_CONFIG"), config);
         process.setProcessEnvironment(environment);
+        // Root's power to read any file would hide what the reader says of one it cannot read.
+        process.setChildProcessModifier([] {
+            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+        });
         process.start(ReaderPath(), arguments);
         if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
             return {-1, {}, process.errorString().toUtf8()};
@@ -840,9 +847,6 @@ private slots:
     {
         const QString path = WriteApplication(PlainText(FilledRecord()));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-        if (QFile probe(path); probe.open(QIODevice::ReadOnly)) {
-            QSKIP("this user reads files without read permission");
-        }
         const Outcome outcome = Run({path});
         QCOMPARE(outcome.exitCode, 2);
         QVERIFY2(NamesFile(outcome.err, path), outcome.err);
