@@ -281,10 +281,12 @@ QWidget* DeskWindow::BuildResult()
     withFindings_ = Count("withFindings");
     groups_ = Count("duplicateGroups");
     bansHit_ = Count("bansHit");
-    form->addRow(Caption(QStringLiteral("Заявок:"), applications_), applications_);
-    form->addRow(Caption(QStringLiteral("С замечаниями:"), withFindings_), withFindings_);
-    form->addRow(Caption(QStringLiteral("Групп повторов:"), groups_), groups_);
-    form->addRow(Caption(QStringLiteral("Совпадений со списком банов:"), bansHit_), bansHit_);
+    // A count is read by its number, labelled by its caption: named by the caption, it would
+    // hide the number from a screen reader.
+    form->addRow(QStringLiteral("Заявок:"), applications_);
+    form->addRow(QStringLiteral("С замечаниями:"), withFindings_);
+    form->addRow(QStringLiteral("Групп повторов:"), groups_);
+    form->addRow(QStringLiteral("Совпадений со списком банов:"), bansHit_);
     auto* buttons = new QHBoxLayout;
     auto* open = Button(QStringLiteral("Открыть отчёт"), "openReport");
     auto* save = Button(QStringLiteral("Сохранить CSV…"), "saveCsv");

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 
 namespace {
 
@@ -57,4 +58,17 @@ QByteArray ReaderOutput(const QStringList& arguments)
     reader.start(Program("tarvelin-read"), arguments);
     reader.waitForFinished(120000);
     return reader.readAllStandardOutput();
+}
+
+CheckedCounts ReaderCheckCounts(const QStringList& arguments)
+{
+    const QList<QByteArray> lines =
+        ReaderOutput(arguments + QStringList{"--check"}).trimmed().split('\n');
+    const auto count = [&](const QByteArray& part) {
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(),
+                          [&](const QByteArray& line) { return line.contains(part); }));
+    };
+    const int applications = static_cast<int>(lines.size());
+    return {applications, applications - count(": OK"), count("banned: ")};
 }

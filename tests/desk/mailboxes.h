@@ -16,3 +16,13 @@ QString MboxToMaildir(const QString& mbox, const QString& folder);
 
 // What `tarvelin-read ARGUMENTS` prints on standard output.
 QByteArray ReaderOutput(const QStringList& arguments);
+
+// What `tarvelin-read --check ARGUMENTS` finds: the applications it lists, those with a finding,
+// and those the ban list names.
+struct CheckedCounts
+{
+    int applications = 0;
+    int withFindings = 0;
+    int banned = 0;
+};
+CheckedCounts ReaderCheckCounts(const QStringList& arguments);

@@ -353,22 +353,12 @@ void TestDesk::readsMaildirAndOpensReport()
     QCOMPARE(QString::fromUtf8(page).remove(written),
              QString::fromUtf8(cliReport.readAll()).remove(written));
     // The counts, from the reader's own --check, with the ban list and without.
-    const auto lines = [&](const QStringList& arguments) {
-        return ReaderOutput(arguments + QStringList{"--check", "--maildir", maildir_})
-            .trimmed()
-            .split('\n');
-    };
-    const auto count = [](const QList<QByteArray>& checked, const QByteArray& part) {
-        return QString::number(
-            std::count_if(checked.begin(), checked.end(),
-                          [&](const QByteArray& line) { return line.contains(part); }));
-    };
-    const QList<QByteArray> unbanned = lines({});
-    QCOMPARE(LabelText(*window, "applications"), QString::number(unbanned.size()));
-    QCOMPARE(LabelText(*window, "withFindings"),
-             QString::number(unbanned.size() - count(unbanned, ": OK").toInt()));
-    QCOMPARE(LabelText(*window, "bansHit"), count(lines({"--banned", banList_}), "banned: "));
-    QVERIFY(LabelText(*window, "bansHit") != "0");
+    const CheckedCounts unbanned = ReaderCheckCounts({"--maildir", maildir_});
+    QCOMPARE(LabelText(*window, "applications"), QString::number(unbanned.applications));
+    QCOMPARE(LabelText(*window, "withFindings"), QString::number(unbanned.withFindings));
+    const int banned = ReaderCheckCounts({"--banned", banList_, "--maildir", maildir_}).banned;
+    QCOMPARE(LabelText(*window, "bansHit"), QString::number(banned));
+    QVERIFY(banned != 0);
     QVERIFY(page.contains("in " + LabelText(*window, "duplicateGroups").toUtf8() + " groups"));
     QVERIFY(LabelText(*window, "duplicateGroups") != "0");
     QVERIFY(Control<QPushButton>(*window, "openReport")->isEnabled());

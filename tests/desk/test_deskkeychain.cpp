@@ -3,20 +3,18 @@
 #include "desk/deskwindow.h"
 #include "desk/dialogs.h"
 #include "desk/keychain.h"
+#include "keyring.h"
 #include "mailboxes.h"
 #include "tests/reader/dovecot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,19 +36,6 @@ template <typename Widget> Widget* Control(const QWidget& window, const char* na
         qFatal("no control %s", name);
     }
     return control;
-}
-
-// What the keychain holds under `key`, asked as the window asks.
-std::pair<KeychainAnswer, QString> Kept(const QString& key)
-{
-    QEventLoop loop;
-    std::pair<KeychainAnswer, QString> kept{KeychainAnswer::Unavailable, {}};
-    ReadPassword(key, &loop, [&](KeychainAnswer answer, const QString& password) {
-        kept = {answer, password};
-        loop.quit();
-    });
-    loop.exec();
-    return kept;
 }
 
 } // namespace
@@ -150,16 +135,10 @@ void TestDeskKeychain::VerifyReportNamesEveryApplicant(const DeskWindow& window)
 
 void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
-        QSKIP("no session bus of the test's own, or no gnome-keyring-daemon");
+    if (const QString missing = KeyringMissing(); !missing.isEmpty()) {
+        QSKIP(qPrintable(missing));
     }
-    QProcess keyring;
-    keyring.start("gnome-keyring-daemon", {"--unlock", "--components=secrets"});
-    keyring.write("keyring-password");
-    keyring.closeWriteChannel();
-    QVERIFY(keyring.waitForFinished(30000));
-    QCOMPARE(keyring.exitCode(), 0);
+    QCOMPARE(StartKeyring(), QString());
 
     DeskWindow* window = NewWindow();
     const QString server = QStringLiteral("127.0.0.1:%1").arg(dovecot_->imapsPort());
@@ -177,7 +156,7 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QVERIFY2(
         refused[0].text.startsWith("Сервер не принял вход: неверный пользователь или пароль.\n\n"),
         qPrintable(refused[0].text));
-    QCOMPARE(Kept(key).first, KeychainAnswer::NotFound);
+    QCOMPARE(KeptPassword(key).first, KeychainAnswer::NotFound);
 
     // The right one reads the mailbox and is kept in the keychain, in no file.
     Control<QLineEdit>(*window, "password")->setText(Dovecot::kPassword);
@@ -185,7 +164,7 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QCOMPARE(Read(*window).size(), 0);
     VerifyReportNamesEveryApplicant(*window);
     QVERIFY(kept.count() > 0 || kept.wait(30000));
-    QCOMPARE(Kept(key), std::make_pair(KeychainAnswer::Done, QString(Dovecot::kPassword)));
+    QCOMPARE(KeptPassword(key), std::make_pair(KeychainAnswer::Done, QString(Dovecot::kPassword)));
     settings_->sync();
     QFile remembered(settings_->fileName());
     QVERIFY(remembered.open(QIODevice::ReadOnly));
@@ -205,7 +184,7 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QSignalSpy forgotten(window, &DeskWindow::keychainAnswered);
     QCOMPARE(Read(*window).size(), 0);
     QVERIFY(forgotten.count() > 0 || forgotten.wait(30000));
-    QCOMPARE(Kept(key).first, KeychainAnswer::NotFound);
+    QCOMPARE(KeptPassword(key).first, KeychainAnswer::NotFound);
 }
 
 void TestDeskKeychain::noKeychainIsSaid()

@@ -143,11 +143,7 @@ bool WindowWalk::reachFinish(const Player& player, Entry names)
 
 void WindowWalk::keepScreenshot(const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
-    if (!folder.isEmpty()) {
-        desktop_.grab(QRect(origin_, road::kWindowSize))
-            .save(folder + u'/' + shotPrefix_ + name + QStringLiteral(".png"));
-    }
+    desktop_.keepScreenshot(QRect(origin_, road::kWindowSize), shotPrefix_ + name);
 }
 
 } // namespace tarvelin

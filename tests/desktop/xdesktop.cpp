@@ -272,6 +272,22 @@ QSize XDesktop::iconSize(std::uint32_t window)
     return QSize(static_cast<int>(size[0]), static_cast<int>(size[1]));
 }
 
+QSize XDesktop::minimumSize(std::uint32_t window)
+{
+    // WM_SIZE_HINTS: flags, four obsolete fields, then the minimum width and height.
+    constexpr std::uint32_t kMinimumSizeSet = 1U << 4;
+    const QByteArray hints = property(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS);
+    std::uint32_t fields[7] = {};
+    if (hints.size() < static_cast<qsizetype>(sizeof fields)) {
+        return {};
+    }
+    std::memcpy(fields, hints.constData(), sizeof fields);
+    if ((fields[0] & kMinimumSizeSet) == 0) {
+        return {};
+    }
+    return QSize(static_cast<int>(fields[5]), static_cast<int>(fields[6]));
+}
+
 bool XDesktop::isIconic(std::uint32_t window)
 {
     constexpr std::uint32_t kIconicState = 3;
@@ -340,6 +356,14 @@ QImage XDesktop::grab(const QRect& area)
     return QImage(xcb_get_image_data(reply.get()), area.width(), area.height(),
                   QImage::Format_RGB32)
         .copy();
+}
+
+void XDesktop::keepScreenshot(const QRect& area, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TARVELIN_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        grab(area).save(folder + u'/' + name + QStringLiteral(".png"));
+    }
 }
 
 bool XDesktop::waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -69,11 +69,16 @@ public:
     // The widths of the frame the window manager draws around a window, left, right, top and
     // bottom (_NET_FRAME_EXTENTS; empty when it has not said).
     QList<std::uint32_t> frameExtents(std::uint32_t window);
+    // The smallest size a window allows (WM_NORMAL_HINTS; empty when it sets none).
+    QSize minimumSize(std::uint32_t window);
     // The size of the first icon a window offers the window manager (empty when none).
     QSize iconSize(std::uint32_t window);
 
     // What the screen shows in `area` (root coordinates), as the X server has it.
     QImage grab(const QRect& area);
+    // Keeps what `area` shows as `name`.png for a person to look at, when
+    // TARVELIN_SCREENSHOT_DIR names a folder.
+    void keepScreenshot(const QRect& area, const QString& name);
 
     // Waits until `condition` holds, checking every 20 ms.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs);
