@@ -9,11 +9,11 @@
 #include "reader/sources/regularfile.h"
 #include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
+#include "reader/text/terminal.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 #include <utility>
 
 namespace tarvelin {
@@ -90,7 +90,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
     }
     const ImapConnection connection =
         ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
-    const bool onTerminal = isatty(STDERR_FILENO) != 0;
+    const bool onTerminal = ErrorIsTerminal();
     if (command.useCache) {
         ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
         return;
