@@ -12,8 +12,8 @@ set(TARVELIN_WINDOWS_DLLS
     advapi32 clbcatq combase comdlg32 coml2 difxapi gdi32 gdiplus imagehlp imm32 kernel32 msctf
     msvcrt normaliz nsi ntdll ole32 oleaut32 psapi rpcrt4 sechost setupapi shcore shell32
     shlwapi user32 wldap32 wow64 wow64cpu wow64win ws2_32
-    authz bcrypt crypt32 d3d9 d3d11 dwmapi dwrite dxgi mpr netapi32 userenv uxtheme version winmm
-    wtsapi32)
+    authz bcrypt crypt32 d3d9 d3d11 dnsapi dwmapi dwrite dxgi iphlpapi mpr netapi32 userenv uxtheme
+    version winmm wtsapi32)
 
 # Whether the DLL `name` (any case) is one that Windows 10 carries itself.
 function(tarvelin_windows_dll name out)

@@ -28,9 +28,6 @@ set(TARVELIN_WINDOWS_DLL_DIRS "${dll_dirs}" CACHE STRING
 # The build's own targets the packages hold. CPack builds nothing itself: scripts/package-windows.sh
 # builds these (windows_packaged) and packs them before the tests' programs are built.
 set(packaged_programs tarvelin)
-if(TARGET tarvelin-read)
-    list(APPEND packaged_programs tarvelin-read)
-endif()
 set(packaged_modules tarvelin-browser tarvelin-mail)
 add_custom_target(windows_packaged)
 add_dependencies(windows_packaged ${packaged_programs} ${packaged_modules} tarvelin_documents)
@@ -77,7 +74,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_FILE_NAME Tarvelin-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/dist)
 set(CPACK_STRIP_FILES ON)
-# One package of the whole folder: the wizard and the reader share its libraries.
+# One package of the whole folder: the wizard and its modules share its libraries.
 set(CPACK_MONOLITHIC_INSTALL ON)
 
 # The installer is the project's own NSIS template (nsis/NSIS.template.in), a multi-user one:

@@ -15,6 +15,7 @@
 #include "reader/sources/imap/url.h"
 #include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
+#include "reader/text/terminal.h"
 #include "sysinfo/fingerprint.h"
 
 #include <QCoreApplication>
@@ -297,6 +298,9 @@ int Run(const ReaderCommand& command)
 int main(int argc, char* argv[])
 {
     const QCoreApplication application(argc, argv);
+#ifdef _WIN32
+    WriteUtf8Output();
+#endif
     try {
         return Run(ParseReaderCommand(ProgramArguments(argc, argv)));
     } catch (const UsageError& error) {

@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # No packages of an earlier build may stand in for this one's.
 rm -f dist/Tarvelin-*-win64.exe dist/Tarvelin-*-win64.zip
-scripts/build-windows.sh windows_packaged
+# The reader is no part of the packages: the Linux tests run it under Wine beside the Linux one.
+scripts/build-windows.sh windows_packaged tarvelin-read
 if [ -z "${TARVELIN_SIGNING_CERTIFICATE:-}" ]; then
     echo "The Windows packages are unsigned: TARVELIN_SIGNING_CERTIFICATE names no certificate."
 fi

@@ -7,10 +7,10 @@
 #include "reader/sources/regularfile.h"
 #include "reader/text/filenames.h"
 #include "reader/text/safetext.h"
+#include "reader/text/terminal.h"
 
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 #include <utility>
 
 namespace tarvelin {
@@ -87,7 +87,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
     }
     const ImapConnection connection =
         ConnectionFor(*url, reading.inbox, NetrcPath(), reading.prompt);
-    const bool onTerminal = isatty(STDERR_FILENO) != 0;
+    const bool onTerminal = ErrorIsTerminal();
     if (command.useCache) {
         ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, reading.fetched);
         return;

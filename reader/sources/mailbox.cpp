@@ -381,7 +381,7 @@ std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& mai
         std::error_code error;
         std::filesystem::directory_iterator entry(folder, error);
         for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
+            const std::string name = PathBytes(entry->path().filename());
             std::error_code kindError;
             if (!name.starts_with('.') && entry->is_regular_file(kindError)) {
                 paths.push_back(entry->path());

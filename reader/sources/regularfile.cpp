@@ -102,6 +102,10 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path)
     const int fd = OpenForReading(path);
     if (fd < 0) {
         const int error = errno;
+        // Windows opens no directory as a file, and says only that access is denied.
+        if (std::error_code kindError; std::filesystem::is_directory(path, kindError)) {
+            return {-1, "cannot be read: " + KindProblem(kDirectory)};
+        }
         return {-1, std::string("cannot be read: ") +
                         (error == ENOENT ? "no such file" : std::strerror(error))};
     }

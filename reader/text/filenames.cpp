@@ -1,6 +1,7 @@
 #include "reader/text/filenames.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <string>
 #include <string_view>
 
@@ -98,10 +99,19 @@ std::filesystem::path FilePath(const QString& argument)
 std::string PathBytes(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    const std::u8string utf8 = path.u8string();
+    const std::u8string utf8 = path.generic_u8string();
     return {utf8.begin(), utf8.end()};
 #else
     return path.native();
+#endif
+}
+
+QString QtFileName(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return QString::fromStdU16String(path.u16string());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
 #endif
 }
 

@@ -20,6 +20,12 @@ QString TextKeepingBytes(std::string_view bytes);
 std::filesystem::path FilePath(const QString& argument);
 
 // A path's name as bytes: UTF-8 where the name is (always on Windows), its own bytes elsewhere.
+// On Windows its parts are joined by "/" as on POSIX, so that a listing of the same files reads
+// the same on both.
 std::string PathBytes(const std::filesystem::path& path);
+
+// The name by which Qt opens the file at `path`: on Windows through its wide-character calls,
+// elsewhere with the path's own bytes.
+QString QtFileName(const std::filesystem::path& path);
 
 } // namespace tarvelin

@@ -5,6 +5,7 @@
 #include "application/mailer.h"
 #include "application/settings.h"
 #include "filledrecord.h"
+#include "readerprogram.h"
 #include "smtppeer.h"
 #include "sysinfo/fingerprint.h"
 
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace tarvelin;
@@ -219,11 +221,6 @@ struct Outcome
     QByteArray err;
 };
 
-QString ReaderPath()
-{
-    return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
-}
-
 // A message of the mailbox as the reader names it.
 struct Sent
 {
@@ -241,6 +238,7 @@ class MailboxTest : public QObject
 
 private:
     QTemporaryDir dir_;
+    ReaderProgram reader_{qEnvironmentVariable("TARVELIN_WINDOWS_READER")};
     QString config_;
     QList<Sent> sent_; // sound 43215, sound Пётр77, wrong key, forged HWID, same HWID as 43215,
                        // a second UserScore
@@ -272,14 +270,14 @@ private:
         return path;
     }
 
-    // Runs `program` with the test's settings.
-    Outcome RunProgram(const QString& program, const QStringList& arguments) const
+    // Runs what `start` starts with the test's settings.
+    Outcome RunProgram(const std::function<void(QProcess&)>& start) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
         process.setProcessEnvironment(environment);
-        process.start(program, arguments);
+        start(process);
         if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
             return {};
         }
@@ -294,7 +292,8 @@ private:
         for (const QString& mailbox : mailboxes) {
             before << Snapshot(mailbox);
         }
-        Outcome outcome = RunProgram(ReaderPath(), arguments + mailboxes);
+        Outcome outcome =
+            RunProgram([&](QProcess& process) { reader_.start(process, arguments + mailboxes); });
         for (qsizetype i = 0; i < mailboxes.size(); ++i) {
             if (Snapshot(mailboxes[i]) != before[i]) {
                 qWarning("%s changed", qPrintable(mailboxes[i]));
@@ -347,8 +346,12 @@ private slots:
 
 void MailboxTest::initTestCase()
 {
+    if (reader_.underWine() && !QFile::exists(reader_.file())) {
+        QSKIP(qPrintable(QStringLiteral("no Windows reader at ") + reader_.file()));
+    }
     QVERIFY(dir_.isValid());
-    QVERIFY2(QFile::exists(ReaderPath()), qPrintable(ReaderPath()));
+    QVERIFY2(QFile::exists(reader_.file()), qPrintable(reader_.file()));
+    QVERIFY(reader_.prepare(dir_.path()));
     config_ = dir_.filePath(QStringLiteral("tarvelin.ini"));
     WriteAll(config_,
              "[ApplicationFile]\nKey=" + QByteArray::fromStdString(FormatFileKey(kKey)) + "\n");
@@ -554,6 +557,9 @@ void MailboxTest::unreadableMailboxesAreReported()
     QFETCH(bool, maildir);
     QFETCH(QString, kind);
     QFETCH(QByteArray, problem);
+    if (reader_.underWine() && kind.startsWith(u"failing")) {
+        QSKIP("a read that fails comes from Linux's /proc");
+    }
     QString bad = NewPath(QStringLiteral("bad"));
     if (kind == u"directory") {
         QDir().mkpath(bad);
@@ -650,17 +656,22 @@ void MailboxTest::mailboxNamesAreShownSafely()
     QFETCH(QString, script);
     QFETCH(QString, option);
     QFETCH(QByteArray, place);
+    if (reader_.underWine()) {
+        QSKIP("names made of bytes outside UTF-8, which Windows names never are");
+    }
     const QString home = NewPath(QStringLiteral("names"));
     QVERIFY(QDir().mkpath(home));
     const QString message = NewPath(QStringLiteral("message"));
     WriteAll(message, sent_[0].message);
     // Names QTemporaryDir cannot remove go with the shell that made them.
-    const Outcome outcome = RunProgram(
-        QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"),
-         script + QStringLiteral(" && \"$0\" --check $3 \"$name\"; status=$?; rm -rf \"$1\"; "
-                                 "exit $status"),
-         ReaderPath(), home, message, option});
+    const Outcome outcome = RunProgram([&](QProcess& process) {
+        process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             script + QStringLiteral(" && \"$0\" --check $3 \"$name\"; status=$?; rm -rf \"$1\"; "
+                                     "exit $status"),
+             reader_.file(), home, message, option});
+    });
     QCOMPARE(outcome.out, home.toUtf8() + place + " " + sent_[0].name + " 43215.bf2: OK\n");
     QCOMPARE(outcome.err, QByteArray());
     QCOMPARE(outcome.exitCode, 0);

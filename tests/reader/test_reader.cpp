@@ -7,6 +7,7 @@
 #include "reader/sources/arrival.h"
 #include "reader/sources/imap/fault.h"
 #include "reader/sources/imap/mailbox.h"
+#include "readerprogram.h"
 #include "sysinfo/fingerprint.h"
 
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <linux/capability.h>
-#include <sys/prctl.h>
 
 using namespace tarvelin;
 
@@ -67,11 +66,6 @@ QByteArray ConfigText(const FileKey& key)
     return "[ApplicationFile]\nKey=" + QByteArray::fromStdString(FormatFileKey(key)) + "\n";
 }
 
-QString ReaderPath()
-{
-    return qEnvironmentVariable("TARVELIN_BIN_DIR") + QStringLiteral("/tarvelin-read");
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(ApplicationRecord)
@@ -82,6 +76,7 @@ class ReaderTest : public QObject
 
 private:
     QTemporaryDir dir_;
+    ReaderProgram reader_{qEnvironmentVariable("TARVELIN_WINDOWS_READER")};
     QString config_;
     int fileCount_ = 0;
 
@@ -116,18 +111,13 @@ private:
         return WriteFile(content);
     }
 
-    static Outcome Run(const QStringList& arguments, const QString& config)
+    Outcome Run(const QStringList& arguments, const QString& config) const
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TARVELIN_CONFIG"), config);
         process.setProcessEnvironment(environment);
-        // Root's power to read any file would hide what the reader says of one it cannot read.
-        process.setChildProcessModifier([] {
-            prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-        });
-        process.start(ReaderPath(), arguments);
+        reader_.start(process, arguments);
         if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
             return {-1, {}, process.errorString().toUtf8()};
         }
@@ -145,8 +135,12 @@ private:
 private slots:
     void initTestCase()
     {
+        if (reader_.underWine() && !QFile::exists(reader_.file())) {
+            QSKIP(qPrintable(QStringLiteral("no Windows reader at ") + reader_.file()));
+        }
         QVERIFY(dir_.isValid());
-        QVERIFY2(QFile::exists(ReaderPath()), qPrintable(ReaderPath()));
+        QVERIFY2(QFile::exists(reader_.file()), qPrintable(reader_.file()));
+        QVERIFY(reader_.prepare(dir_.path()));
         config_ = PathOf(QStringLiteral("tarvelin.ini"));
         QFile config(config_);
         QVERIFY(config.open(QIODevice::WriteOnly));
@@ -467,6 +461,9 @@ private slots:
 
     void csvQuotesFileNames()
     {
+        if (reader_.underWine()) {
+            QSKIP("a Windows name holds no \"");
+        }
         const QString path = PathOf(QStringLiteral("Petrov, \"Ivan\".bf2"));
         QVERIFY(QFile::copy(WriteApplication(PlainText(FilledRecord())), path));
         const Outcome outcome = Run({QStringLiteral("--csv"), path});
@@ -549,6 +546,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
+        if (reader_.underWine()) {
+            QSKIP("a Windows name holds no control character");
+        }
         const QString path = PathOf(name);
         QVERIFY(QFile::copy(WriteApplication(PlainText(FilledRecord())), path));
         const QByteArray shownPath = PathOf(shown).toUtf8();
@@ -564,6 +564,9 @@ private slots:
 
     void readsFileNamesThatAreNotUtf8()
     {
+        if (reader_.underWine()) {
+            QSKIP("a Windows name is UTF-16: none is bytes outside UTF-8");
+        }
         const QString sound = WriteApplication(PlainText(FilledRecord()));
         // Bytes 0xFF 0xFE: no UTF-8 at all, as a name from an old code page can be.
         QProcess process;
@@ -575,7 +578,7 @@ private slots:
                        QStringLiteral("name=\"$(printf '%s/\\377\\376.bf2' \"$1\")\" && "
                                       "cp \"$2\" \"$name\" && \"$0\" --check \"$name\"; status=$?; "
                                       "rm -f \"$name\"; exit $status"),
-                       ReaderPath(), dir_.path(), sound});
+                       reader_.file(), dir_.path(), sound});
         QVERIFY(process.waitForFinished());
         QCOMPARE(process.readAllStandardOutput(), dir_.path().toUtf8() + "/\uFFFD\uFFFD.bf2: OK\n");
         QCOMPARE(process.exitCode(), 0);
@@ -663,12 +666,15 @@ private slots:
         if (std::filesystem::exists(SystemSettingsPath())) {
             QSKIP("this machine has the system-wide settings file");
         }
+        if (reader_.underWine()) {
+            QSKIP("the Linux reader's folders: the system-wide settings file and no DLLs to copy");
+        }
         // A copy of the reader in a folder of its own, with no TARVELIN_CONFIG.
         const QString folder = PathOf(settingsBeside ? QStringLiteral("with-settings")
                                                      : QStringLiteral("without-settings"));
         QVERIFY(QDir().mkpath(folder));
         const QString reader = folder + QStringLiteral("/tarvelin-read");
-        QVERIFY(QFile::copy(ReaderPath(), reader));
+        QVERIFY(QFile::copy(reader_.file(), reader));
         if (settingsBeside) {
             QFile settings(folder + QStringLiteral("/tarvelin.ini"));
             QVERIFY(settings.open(QIODevice::WriteOnly));

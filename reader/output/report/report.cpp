@@ -299,8 +299,9 @@ std::string HashSource(const std::string& text)
 // it is whole.
 void Save(const QString& argument, const std::function<void(const PageWriter&)>& writePage)
 {
-    const std::string shown = OneLineUtf8(PathBytes(FilePath(argument)));
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(PathBytes(FilePath(argument)))));
+    const std::filesystem::path path = FilePath(argument);
+    const std::string shown = OneLineUtf8(PathBytes(path));
+    QSaveFile file(QtFileName(path));
     // The report holds the applicants' personal data. On Windows this only clears the read-only
     // attribute: the file keeps the access its folder gives new files.
     bool written = file.open(QIODevice::WriteOnly) &&

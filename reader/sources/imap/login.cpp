@@ -1,14 +1,12 @@
 #include "reader/sources/imap/login.h"
 
 #include "reader/text/filenames.h"
+#include "reader/text/terminal.h"
 
 #include <QDir>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
-#include <termios.h>
-#include <unistd.h>
 
 namespace tarvelin {
 
@@ -97,20 +95,7 @@ std::optional<NetrcEntry> NetrcFor(std::string_view text, const std::string& hos
 
 std::optional<std::string> AskOnTerminal(const std::string& question)
 {
-    termios saved{};
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
-        return std::nullopt;
-    }
-    // Echo goes off before the question shows: nothing typed after it is ever echoed.
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    std::cerr << question << std::flush;
-    std::string password;
-    const bool read = static_cast<bool>(std::getline(std::cin, password));
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
-    std::cerr << '\n';
-    return read ? std::optional(password) : std::nullopt;
+    return AskWithoutEcho(question);
 }
 
 std::filesystem::path NetrcPath()
