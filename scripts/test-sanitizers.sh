@@ -46,7 +46,7 @@ cd "$build"
 # which a sanitized build does not), and the Windows sources' syntax check (a compiler run).
 # test_desktop watches the X server for the fades' 15 ms steps, reading each value as its change
 # arrives: a sanitized watcher reads them too late and sees steps repeated or missing.
-skipped='^(packages|test_installed|windows_sources_compile|test_desktop)$'
+skipped='^(packages|test_installed|test_desktop)$'
 status=0
 run() {
     ASAN_OPTIONS="$asan:$1" ctest --output-on-failure -j "$2" -E "$skipped" "${@:3}" || status=1
