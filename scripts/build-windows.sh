@@ -9,6 +9,12 @@ root="$(pwd)"
 source scripts/compiler-cache.sh
 TARVELIN_WINDOWS_SDK_DIR="$(scripts/windows-sdk.sh)"
 export TARVELIN_WINDOWS_SDK_DIR
+# A build configured against another SDK keeps that SDK's paths in its cache (JPEG's, Qt's).
+cache=build-windows/CMakeCache.txt
+if [ -f "$cache" ] && grep -o 'build-windows-sdk/[^]/ ;]*' "$cache" |
+        grep -qvxF "build-windows-sdk/$(basename "$TARVELIN_WINDOWS_SDK_DIR")"; then
+    rm "$cache"
+fi
 cmake --preset windows-mingw "${CompilerCache[@]}"
 targets=()
 for target in "$@"; do
