@@ -86,11 +86,18 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       [Inbox] CaFile, else the system's trusted ones, and its host. The password
                       never comes from the command line: [Inbox] Password when [Inbox] Url names
                       the same server and user, else ~/.netrc (readable by its owner only),
-                      else it is asked on the terminal without echo. Messages are fetched in
-                      batches of )";
+                      else it is asked on the terminal without echo. The sizes of the new
+                      messages come first (RFC822.SIZE), then their bodies in batches of )";
+
+constexpr const char* kUsageBatchBytes = R"(
+                      messages and at most )";
 
 constexpr const char* kUsageAfterBatch =
-    R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
+    R"( MiB, each kept as soon as it has come. A message
+                      the server does not deliver (unreadable there, deleted meanwhile,
+                      refused with NO) is a problem, with its UID and the server's words; the
+                      others are read, and the next run asks for it again. Messages are kept
+                      in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
                       messages deleted on the server leave the results. A message came in at
                       its INTERNALDATE and is named by its URL (URL;UIDVALIDITY=V/;UID=N). On a
@@ -168,7 +175,8 @@ std::string Wrapped(const std::string& text, std::size_t width)
 
 std::string Usage()
 {
-    return kUsageStart + std::to_string(kImapBatch) + kUsageAfterBatch +
+    return kUsageStart + std::to_string(kImapBatch) + kUsageBatchBytes +
+           std::to_string(kImapBatchBytes / (1024 * 1024)) + kUsageAfterBatch +
            Wrapped(std::string(kImapStatusesLead) + ImapFaultStatuses() + ".", kUsageWidth) + "\n";
 }
 

@@ -79,7 +79,7 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
 // The folder an --imap URL names, with the messages fetched before kept in the cache, or with
 // --no-cache in a cache of this run's own.
 void ReadImap(const QString& text, const ReaderCommand& command, const Reading& reading,
-              const MessageVisitor& onMessage)
+              const MessageVisitor& onMessage, const ProblemVisitor& onProblem)
 {
     const std::optional<ImapUrl> url = ParseImapUrl(text.toStdString());
     if (!url) {
@@ -92,7 +92,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
         ConnectionFor(*url, reading.inbox, NetrcPath(), AskOnTerminal);
     const bool onTerminal = isatty(STDERR_FILENO) != 0;
     if (command.useCache) {
-        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage);
+        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, onProblem);
         return;
     }
     const QTemporaryDir fresh;
@@ -102,7 +102,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             "no temporary folder for the fetched messages: " + fresh.errorString().toStdString(),
             "не удаётся создать временную папку для писем: " + fresh.errorString().toStdString());
     }
-    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage);
+    ReadImapFolder(connection, FilePath(fresh.path()) / "imap", onTerminal, onMessage, onProblem);
 }
 
 void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,
@@ -111,13 +111,13 @@ void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Rea
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, reading, visit);
     };
-    if (command.input == ReaderInput::Imap) {
-        ReadImap(mailbox, command, reading, onMessage);
-        return;
-    }
     const auto onProblem = [&](const std::string& place, const std::string& why) {
         visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
+    if (command.input == ReaderInput::Imap) {
+        ReadImap(mailbox, command, reading, onMessage, onProblem);
+        return;
+    }
     const std::filesystem::path path = FilePath(mailbox);
     (command.input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
 }

@@ -936,7 +936,7 @@ private slots:
         }
     }
 
-    // The help and the manual page give the batch size and every --imap exit status as the
+    // The help and the manual page give the batch sizes and every --imap exit status as the
     // reader's sources define them.
     void helpAndManualPageStateTheImapFacts()
     {
@@ -947,6 +947,11 @@ private slots:
         const QByteArray batch = "batches of " + QByteArray::number(qulonglong(kImapBatch));
         QVERIFY(help.contains(batch));
         QVERIFY(manual.contains(batch + "\n"));
+        const QByteArray bytes = "and at most " +
+                                 QByteArray::number(qulonglong(kImapBatchBytes / (1024 * 1024))) +
+                                 " MiB";
+        QVERIFY(help.contains(bytes));
+        QVERIFY(manual.contains("messages " + bytes + "\n"));
         int statuses = 0;
         const auto check = [&](int status, QByteArray meaning) {
             ++statuses;
