@@ -11,9 +11,9 @@ packages=(
     libcurl4-gnutls-dev
     xvfb xauth openbox xdotool
     libgmime-3.0-dev
-    # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests and
-    # isync (mbsync) for its benchmark
-    libetpan-dev libssl-dev dovecot-imapd isync
+    # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests,
+    # isync (mbsync) and GNU time (peak memory) for its benchmark
+    libetpan-dev libssl-dev dovecot-imapd isync time
     python3 python3-aiosmtpd python3-pil
     # the accessibility tree as a screen reader reads it: a session bus, AT-SPI and pyatspi
     dbus-daemon at-spi2-core python3-pyatspi
