@@ -65,8 +65,8 @@ std::string Server(const ImapConnection& connection)
     return connection.url.host + ":" + std::to_string(connection.url.port);
 }
 
-// The session of a run: opened again where the server closed it with a BYE, on the same folder
-// as long as its UIDVALIDITY stays.
+// The session of a run: opened again where the server closed it with a BYE, when it is needed
+// next, on the same folder as long as its UIDVALIDITY stays.
 class Sessions
 {
 public:
@@ -75,37 +75,53 @@ public:
           uidValidity_(session_->folder().uidValidity)
     {}
 
-    ImapSession& session() { return *session_; }
+    ImapSession& session()
+    {
+        if (!bye_.empty()) {
+            Reopen();
+        }
+        return *session_;
+    }
+
     std::uint32_t uidValidity() const { return uidValidity_; }
 
-    // A new session after the server said `bye` and closed the last one.
-    void Reopen(const std::string& bye)
+    // The server said `bye` and closed the session.
+    void Closed(const std::string& bye) { bye_ = bye; }
+
+    void Close()
+    {
+        if (bye_.empty()) {
+            session_->Close();
+        }
+    }
+
+private:
+    void Reopen()
     {
         const std::string server = Server(connection_);
         if (++reopened_ > kReconnects) {
             throw ImapError(ImapFault::CutShort,
                             "the IMAP server " + server + " closed the connection " +
-                                std::to_string(reopened_) + " times (" + bye + ")",
+                                std::to_string(reopened_) + " times (" + bye_ + ")",
                             "IMAP-сервер " + server + " закрыл соединение " +
-                                std::to_string(reopened_) + " раз (" + bye + ")");
+                                std::to_string(reopened_) + " раз (" + bye_ + ")");
         }
         session_.reset();
         session_ = std::make_unique<ImapSession>(connection_);
         if (session_->folder().uidValidity != uidValidity_) {
             throw ImapError(ImapFault::CutShort,
-                            "the IMAP server " + server + " closed the connection (" + bye +
+                            "the IMAP server " + server + " closed the connection (" + bye_ +
                                 ") and numbered the folder afresh (UIDVALIDITY)",
-                            "IMAP-сервер " + server + " закрыл соединение (" + bye +
+                            "IMAP-сервер " + server + " закрыл соединение (" + bye_ +
                                 ") и заново пронумеровал папку (UIDVALIDITY)");
         }
+        bye_.clear();
     }
 
-    void Close() { session_->Close(); }
-
-private:
     const ImapConnection& connection_;
     std::unique_ptr<ImapSession> session_;
     std::uint32_t uidValidity_;
+    std::string bye_; // what the server said as it closed the session; empty while it is open
     int reopened_ = 0;
 };
 
@@ -131,7 +147,7 @@ std::vector<std::uint64_t> SizesOf(Sessions& sessions, const std::vector<std::ui
             static_cast<std::size_t>(std::find(given.begin(), given.end(), false) - given.begin());
         next += answer.end == FetchEnd::Done ? asked.size() : std::min(first + 1, asked.size());
         if (answer.end == FetchEnd::Closed) {
-            sessions.Reopen(answer.words);
+            sessions.Closed(answer.words);
         }
     }
     return sizes;
@@ -229,7 +245,7 @@ std::map<std::uint32_t, std::string> FetchBodies(Sessions& sessions, const ImapC
             alone = true;
         }
         if (answer.end == FetchEnd::Closed) {
-            sessions.Reopen(answer.words);
+            sessions.Closed(answer.words);
         }
     }
     return undelivered;
