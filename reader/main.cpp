@@ -88,11 +88,18 @@ Reads Tarvelin application files (.bf2). OPTIONS are --key "k0 ... k7" and --ban
                       the same server and user, else ~/.netrc, else it is asked on the terminal
                       without echo. A settings file or ~/.netrc that others may read is
                       refused (exit 9); on Windows a settings file with a password must lie
-                      under %USERPROFILE%. No message shows a password. Messages are fetched in
-                      batches of )";
+                      under %USERPROFILE%. No message shows a password. The sizes of the new
+                      messages come first (RFC822.SIZE), then their bodies in batches of )";
+
+constexpr const char* kUsageBatchBytes = R"(
+                      messages and at most )";
 
 constexpr const char* kUsageAfterBatch =
-    R"( and kept in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
+    R"( MiB, each kept as soon as it has come. A message
+                      the server does not deliver (unreadable there, deleted meanwhile,
+                      refused with NO) is a problem, with its UID and the server's words; the
+                      others are read, and the next run asks for it again. Messages are kept
+                      in $XDG_CACHE_HOME/tarvelin/imap/ (private), so a
                       later run fetches only new ones; a changed UIDVALIDITY drops them, and
                       messages deleted on the server leave the results. One run at a time
                       reads a folder as one user into the cache: another waits until it ends,
@@ -178,7 +185,8 @@ std::string Wrapped(const std::string& text, std::size_t width)
 
 std::string Usage()
 {
-    return kUsageStart + std::to_string(kImapBatch) + kUsageAfterBatch +
+    return kUsageStart + std::to_string(kImapBatch) + kUsageBatchBytes +
+           std::to_string(kImapBatchBytes / (1024 * 1024)) + kUsageAfterBatch +
            Wrapped(std::string(kArrivalRule), kUsageWidth) + kUsageEnd +
            Wrapped(std::string(kImapStatusesLead) + ImapFaultStatuses() + ".", kUsageWidth) + "\n";
 }
@@ -249,8 +257,8 @@ Reading ReadingFor(const ReaderCommand& command)
     const bool needsSettings = !command.keyText || command.input == ReaderInput::Imap;
     const Settings settings = needsSettings ? ProgramSettings(command) : Settings{};
     Reading reading;
-    reading.key = command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key")
-                                  : settings.fileKey;
+    reading.key =
+        command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key") : settings.fileKey;
     reading.inbox = settings.inbox;
     if (command.banList) {
         reading.bans = BanList::Load(FilePath(*command.banList));

@@ -11,9 +11,9 @@ packages=(
     libcurl4-gnutls-dev
     xvfb xauth openbox xdotool
     libgmime-3.0-dev
-    # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests and
-    # isync (mbsync) for its benchmark
-    libetpan-dev libssl-dev dovecot-imapd isync
+    # the reader's --imap: libetpan, OpenSSL for the certificate check; Dovecot for its tests,
+    # isync (mbsync) and GNU time (peak memory) for its benchmark
+    libetpan-dev libssl-dev dovecot-imapd isync time
     # the desk's passwords in the system's keychain, and a real keychain for its tests
     qtkeychain-qt6-dev gnome-keyring
     python3 python3-aiosmtpd python3-pil

@@ -76,7 +76,7 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
 // The folder an --imap URL names, with the messages fetched before kept in the cache, or with
 // --no-cache in a private cache of this run's own.
 void ReadImap(const QString& text, const ReaderCommand& command, const Reading& reading,
-              const MessageVisitor& onMessage)
+              const MessageVisitor& onMessage, const ProblemVisitor& onProblem)
 {
     const std::optional<ImapUrl> url = ParseImapUrl(text.toStdString());
     if (!url) {
@@ -89,11 +89,12 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
         ConnectionFor(*url, reading.inbox, NetrcPath(), reading.prompt);
     const bool onTerminal = ErrorIsTerminal();
     if (command.useCache) {
-        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, reading.fetched);
+        ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, onProblem,
+                       reading.fetched);
         return;
     }
     const ImapRunCache fresh;
-    ReadImapFolder(connection, fresh.root(), onTerminal, onMessage, reading.fetched);
+    ReadImapFolder(connection, fresh.root(), onTerminal, onMessage, onProblem, reading.fetched);
 }
 
 void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Reading& reading,
@@ -102,13 +103,13 @@ void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Rea
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, reading, visit);
     };
-    if (command.input == ReaderInput::Imap) {
-        ReadImap(mailbox, command, reading, onMessage);
-        return;
-    }
     const auto onProblem = [&](const std::string& place, const std::string& why) {
         visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
+    if (command.input == ReaderInput::Imap) {
+        ReadImap(mailbox, command, reading, onMessage, onProblem);
+        return;
+    }
     const std::filesystem::path path = FilePath(mailbox);
     (command.input == ReaderInput::Mbox ? ReadMbox : ReadMaildir)(path, onMessage, onProblem);
 }

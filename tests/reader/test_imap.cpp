@@ -313,13 +313,14 @@ void TestImap::AddMessage(qint64 time, const QByteArray& messageId)
     dovecot_->HandOver();
 }
 
-// The UID FETCH commands of the sessions since the last call; every session said LOGOUT.
+// The UID FETCH commands of bodies of the sessions since the last call (not those of sizes);
+// every session said LOGOUT.
 QStringList TestImap::Fetches()
 {
     QStringList fetches;
     const QStringList commands = dovecot_->TakeCommands();
     for (const QString& command : commands) {
-        if (command.startsWith("UID FETCH")) {
+        if (command.startsWith("UID FETCH") && command.endsWith("BODY.PEEK[])")) {
             fetches.append(command);
         }
     }
@@ -1053,6 +1054,10 @@ void TestImap::cutMidFetch()
     const QString server = QStringLiteral("127.0.0.1:%1").arg(proxy.serverPort());
     QCOMPARE(cut.exitCode, 6);
     QCOMPARE(cut.out, QString());
+    // Each message is kept as it arrives: those of the second batch before the cut too.
+    const int arrived =
+        QRegularExpression(QStringLiteral("after (\\d+) of")).match(cut.err).captured(1).toInt();
+    QVERIFY2(arrived > kBatch && arrived < 2 * kBatch, qPrintable(cut.err));
     QCOMPARE(cut.err,
              QStringLiteral("tarvelin-read: the IMAP server %1 closed the connection after "
                             "%2 of %3 new messages; the %2 that arrived whole are kept "
@@ -1061,15 +1066,26 @@ void TestImap::cutMidFetch()
                             "%3 новых писем; %2 полученных целиком сохранены для "
                             "следующего запуска, результата нет\n")
                  .arg(server)
-                 .arg(kBatch)
+                 .arg(arrived)
                  .arg(kMessages));
+    int kept = 0;
+    QDirIterator files(cache_, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        kept += QRegularExpression(QStringLiteral("^\\d+$"))
+                    .match(files.nextFileInfo().fileName())
+                    .hasMatch();
+    }
+    QCOMPARE(kept, arrived);
     // The next run through a whole connection fetches only the others.
     Fetches();
     proxy.Mend();
     const Outcome rest = Read({"--check", "--imap", url}, settings);
     QCOMPARE(rest.exitCode, 1);
-    QCOMPARE(Fetches(), QStringList({FetchCommand(kBatch + 1, 2 * kBatch),
-                                     FetchCommand(2 * kBatch + 1, kMessages)}));
+    QStringList batches;
+    for (int first = arrived + 1; first <= kMessages; first += kBatch) {
+        batches.append(FetchCommand(first, std::min(first + kBatch - 1, kMessages)));
+    }
+    QCOMPARE(Fetches(), batches);
     QCOMPARE(rest.out.count('\n'), kMessages);
 }
 

@@ -947,7 +947,7 @@ private slots:
         }
     }
 
-    // The help and the manual page give the arrival rule, the batch size and every --imap exit
+    // The help and the manual page give the arrival rule, the batch sizes and every --imap exit
     // status as the reader's sources define them.
     void helpAndManualPageTakeTheirFactsFromTheSources()
     {
@@ -961,6 +961,11 @@ private slots:
         QVERIFY(manual.contains(QByteArray(rule).replace("-", "\\-")));
         QVERIFY(help.contains(batch));
         QVERIFY(manual.contains(batch + "\n"));
+        const QByteArray bytes = "and at most " +
+                                 QByteArray::number(qulonglong(kImapBatchBytes / (1024 * 1024))) +
+                                 " MiB";
+        QVERIFY(help.contains(bytes));
+        QVERIFY(manual.contains("messages " + bytes + "\n"));
         int statuses = 0;
         const auto check = [&](int status, QByteArray meaning) {
             ++statuses;

@@ -8,6 +8,8 @@
 #include <exception>
 #include <fcntl.h>
 #include <libetpan/libetpan.h>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -40,11 +42,13 @@ std::int64_t Seconds(const mailimap_date_time& date)
            date.dt_hour * 3600 + date.dt_min * 60 + date.dt_sec - offset;
 }
 
-// The message a FETCH response carries; its bytes stay empty without a body.
-ServerMessage MessageOf(const mailimap_msg_att* attributes)
+// The message a FETCH answer carries: its UID, INTERNALDATE and whole body (BODY[]); nothing when
+// the answer holds no whole body, as a flag change does, or no UID.
+std::optional<ServerMessage> WholeMessage(const mailimap_msg_att& attributes)
 {
     ServerMessage message;
-    for (clistiter* item = clist_begin(attributes->att_list); item != nullptr;
+    bool whole = false;
+    for (clistiter* item = clist_begin(attributes.att_list); item != nullptr;
          item = clist_next(item)) {
         const auto* attribute = static_cast<const mailimap_msg_att_item*>(clist_content(item));
         if (attribute->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) {
@@ -62,16 +66,161 @@ ServerMessage MessageOf(const mailimap_msg_att* attributes)
             break;
         case MAILIMAP_MSG_ATT_BODY_SECTION:
             if (const mailimap_msg_att_body_section* body = value->att_data.att_body_section;
-                body != nullptr && body->sec_body_part != nullptr) {
+                body != nullptr && body->sec_body_part != nullptr &&
+                (body->sec_section == nullptr || body->sec_section->sec_spec == nullptr)) {
                 message.bytes.assign(body->sec_body_part, body->sec_length);
+                whole = true;
             }
             break;
         default:
             break;
         }
     }
+    if (!whole || message.uid == 0) {
+        return std::nullopt;
+    }
     return message;
 }
+
+// The UID and RFC822.SIZE a FETCH answer carries, when it carries both.
+std::optional<std::pair<std::uint32_t, std::uint64_t>>
+UidAndSize(const mailimap_msg_att& attributes)
+{
+    std::uint32_t uid = 0;
+    std::optional<std::uint64_t> size;
+    for (clistiter* item = clist_begin(attributes.att_list); item != nullptr;
+         item = clist_next(item)) {
+        const auto* attribute = static_cast<const mailimap_msg_att_item*>(clist_content(item));
+        if (attribute->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) {
+            continue;
+        }
+        const mailimap_msg_att_static* value = attribute->att_data.att_static;
+        if (value->att_type == MAILIMAP_MSG_ATT_UID) {
+            uid = value->att_data.att_uid;
+        } else if (value->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE) {
+            size = value->att_data.att_rfc822_size;
+        }
+    }
+    if (uid == 0 || !size) {
+        return std::nullopt;
+    }
+    return std::pair(uid, *size);
+}
+
+// The UIDs as ranges: a run of consecutive UIDs costs the command a few bytes.
+mailimap_set* SetOf(const std::vector<std::uint32_t>& uids)
+{
+    mailimap_set* set = mailimap_set_new_empty();
+    for (std::size_t first = 0; first < uids.size();) {
+        std::size_t last = first;
+        while (last + 1 < uids.size() && uids[last + 1] == uids[last] + 1) {
+            ++last;
+        }
+        mailimap_set_add_interval(set, uids[first], uids[last]);
+        first = last + 1;
+    }
+    return set;
+}
+
+// Marks each UID asked for once: the first answer for it counts, a later one does not.
+class Asked
+{
+public:
+    explicit Asked(const std::vector<std::uint32_t>& uids) : uids_(uids), given_(uids.size()) {}
+
+    // Whether `uid` was asked for and not given yet; it counts as given from now on.
+    bool Take(std::uint32_t uid)
+    {
+        const auto place = std::lower_bound(uids_.begin(), uids_.end(), uid);
+        if (place == uids_.end() || *place != uid) {
+            return false;
+        }
+        const auto index = static_cast<std::size_t>(place - uids_.begin());
+        if (given_[index]) {
+            return false;
+        }
+        given_[index] = true;
+        return true;
+    }
+
+private:
+    const std::vector<std::uint32_t>& uids_;
+    std::vector<bool> given_;
+};
+
+// The lines of what the server answered to the last command, as libetpan keeps them (a
+// literal's bytes are not among them).
+std::string_view Answer(const mailimap& imap)
+{
+    const MMAPString* buffer = imap.imap_stream_buffer;
+    return buffer != nullptr ? std::string_view(buffer->str, buffer->len) : std::string_view();
+}
+
+// A line of `answer` without its CRLF.
+std::string LineAt(std::string_view answer, std::size_t start)
+{
+    const std::size_t end = std::min(answer.find('\n', start), answer.size());
+    std::string_view line = answer.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return std::string(line);
+}
+
+// The last line of the answer, the tagged one, without its tag: "OK Fetch completed.", "NO ...".
+std::string TaggedWords(std::string_view answer)
+{
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r')) {
+        answer.remove_suffix(1);
+    }
+    const std::size_t start =
+        answer.rfind('\n') == std::string_view::npos ? 0 : answer.rfind('\n') + 1;
+    const std::string line = LineAt(answer, start);
+    const std::size_t space = line.find(' ');
+    return space == std::string::npos ? line : line.substr(space + 1);
+}
+
+// The server's last BYE of the answer, when it said one: "BYE ...".
+std::optional<std::string> ByeWords(std::string_view answer)
+{
+    std::optional<std::string> words;
+    for (std::size_t start = 0; start < answer.size();) {
+        if (answer.substr(start).starts_with("* BYE")) {
+            words = LineAt(answer, start + 2);
+        }
+        const std::size_t end = answer.find('\n', start);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// Hands each FETCH answer to `each` as libetpan has parsed it, and frees it right after: none is
+// kept until the command ends. libetpan calls it from C, where no exception may pass: the first
+// is kept and thrown once the command has ended.
+struct AnswerHandler
+{
+    std::function<void(const mailimap_msg_att&)> each;
+    std::exception_ptr failure;
+
+    static void Handle(mailimap_msg_att* attributes, void* self)
+    {
+        auto* handler = static_cast<AnswerHandler*>(self);
+        if (handler->failure) {
+            return;
+        }
+        try {
+            handler->each(*attributes);
+        } catch (...) {
+            handler->failure = std::current_exception();
+        }
+    }
+
+    // libetpan hands answers over one by one only while a progress callback is set.
+    static void Progressed(std::size_t, std::size_t, void*) {}
+};
 
 std::vector<std::string> DerChain(mailstream* stream)
 {
@@ -119,6 +268,7 @@ struct ImapSession::State
     mailimap* imap = nullptr;
     FolderState folder;
     Clock::time_point lastHeard = Clock::now();
+    bool closed = false; // the server said BYE and closed the connection
 
     // Frees the session also when the constructor of ImapSession throws.
     ~State()
@@ -311,6 +461,43 @@ struct ImapSession::State
         folder = {imap->imap_selection_info->sel_uidvalidity,
                   imap->imap_selection_info->sel_exists};
     }
+
+    // One UID FETCH of `what` for `uids`, each answer handed to `each` as it arrives.
+    FetchAnswer UidFetch(const std::vector<std::uint32_t>& uids, mailimap_fetch_type* what,
+                         const std::function<void(const mailimap_msg_att&)>& each)
+    {
+        mailimap_set* set = SetOf(uids);
+        AnswerHandler handler{each, nullptr};
+        mailimap_set_msg_att_handler(imap, AnswerHandler::Handle, &handler);
+        mailimap_set_progress_callback(imap, AnswerHandler::Progressed, nullptr, nullptr);
+        clist* kept = nullptr;
+        Heard();
+        const int code = mailimap_uid_fetch(imap, set, what, &kept);
+        mailimap_set_msg_att_handler(imap, nullptr, nullptr);
+        mailimap_set_progress_callback(imap, nullptr, nullptr, nullptr);
+        mailimap_fetch_type_free(what);
+        mailimap_set_free(set);
+        if (code == MAILIMAP_NO_ERROR && kept != nullptr) {
+            mailimap_fetch_list_free(kept);
+        }
+        if (handler.failure) {
+            std::rethrow_exception(handler.failure);
+        }
+        const std::string_view answer = Answer(*imap);
+        switch (code) {
+        case MAILIMAP_NO_ERROR:
+            return {FetchEnd::Done, TaggedWords(answer)};
+        case MAILIMAP_ERROR_UID_FETCH:
+            return {FetchEnd::Refused, TaggedWords(answer)};
+        default:
+            break;
+        }
+        if (std::optional<std::string> bye = ByeWords(answer)) {
+            closed = true;
+            return {FetchEnd::Closed, std::move(*bye)};
+        }
+        Fail(code, ImapFault::CutShort);
+    }
 };
 
 ImapSession::ImapSession(const ImapConnection& connection) : state_(std::make_unique<State>())
@@ -352,50 +539,48 @@ std::vector<std::uint32_t> ImapSession::Uids()
     return uids;
 }
 
-void ImapSession::Fetch(const std::vector<std::uint32_t>& uids,
-                        const std::function<void(ServerMessage&&)>& each)
+FetchAnswer ImapSession::Sizes(const std::vector<std::uint32_t>& uids,
+                               const std::function<void(std::uint32_t, std::uint64_t)>& each)
 {
     if (uids.empty()) {
-        return;
+        return {};
     }
-    // The UIDs as ranges: a run of consecutive UIDs costs the command a few bytes.
-    mailimap_set* set = mailimap_set_new_empty();
-    for (std::size_t first = 0; first < uids.size();) {
-        std::size_t last = first;
-        while (last + 1 < uids.size() && uids[last + 1] == uids[last] + 1) {
-            ++last;
+    mailimap_fetch_type* what = mailimap_fetch_type_new_fetch_att_list_empty();
+    mailimap_fetch_type_new_fetch_att_list_add(what, mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(what, mailimap_fetch_att_new_rfc822_size());
+    Asked asked(uids);
+    return state_->UidFetch(uids, what, [&](const mailimap_msg_att& attributes) {
+        if (const auto size = UidAndSize(attributes); size && asked.Take(size->first)) {
+            each(size->first, size->second);
         }
-        mailimap_set_add_interval(set, uids[first], uids[last]);
-        first = last + 1;
+    });
+}
+
+FetchAnswer ImapSession::Fetch(const std::vector<std::uint32_t>& uids,
+                               const std::function<void(ServerMessage&&)>& each)
+{
+    if (uids.empty()) {
+        return {};
     }
     mailimap_fetch_type* what = mailimap_fetch_type_new_fetch_att_list_empty();
     mailimap_fetch_type_new_fetch_att_list_add(what, mailimap_fetch_att_new_uid());
     mailimap_fetch_type_new_fetch_att_list_add(what, mailimap_fetch_att_new_internaldate());
     mailimap_fetch_type_new_fetch_att_list_add(
         what, mailimap_fetch_att_new_body_peek_section(mailimap_section_new(nullptr)));
-    clist* result = nullptr;
-    state_->Heard();
-    const int code = mailimap_uid_fetch(state_->imap, set, what, &result);
-    mailimap_fetch_type_free(what);
-    mailimap_set_free(set);
-    if (code != MAILIMAP_NO_ERROR) {
-        state_->Fail(code, ImapFault::CutShort);
-    }
-    std::vector<ServerMessage> messages;
-    for (clistiter* item = clist_begin(result); item != nullptr; item = clist_next(item)) {
-        messages.push_back(MessageOf(static_cast<const mailimap_msg_att*>(clist_content(item))));
-    }
-    mailimap_fetch_list_free(result);
-    for (ServerMessage& message : messages) {
-        if (message.uid != 0) {
-            each(std::move(message));
+    Asked asked(uids);
+    return state_->UidFetch(uids, what, [&](const mailimap_msg_att& attributes) {
+        if (std::optional<ServerMessage> message = WholeMessage(attributes);
+            message && asked.Take(message->uid)) {
+            each(std::move(*message));
         }
-    }
+    });
 }
 
 void ImapSession::Close()
 {
-    mailimap_logout(state_->imap);
+    if (!state_->closed) {
+        mailimap_logout(state_->imap);
+    }
 }
 
 } // namespace tarvelin
