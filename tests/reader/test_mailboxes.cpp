@@ -278,7 +278,9 @@ private:
         environment.insert(QStringLiteral("TARVELIN_CONFIG"), config_);
         process.setProcessEnvironment(environment);
         start(process);
-        if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
+        // CTest's time-out bounds the run: the Windows reader's start under Wine on a busy machine
+        // can take longer than Qt's 30 s.
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
             return {};
         }
         return {process.exitCode(), process.readAllStandardOutput(),

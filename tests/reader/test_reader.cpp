@@ -118,7 +118,9 @@ private:
         environment.insert(QStringLiteral("TARVELIN_CONFIG"), config);
         process.setProcessEnvironment(environment);
         reader_.start(process, arguments);
-        if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit) {
+        // CTest's time-out bounds the run: the Windows reader's start under Wine on a busy machine
+        // can take longer than Qt's 30 s.
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
             return {-1, {}, process.errorString().toUtf8()};
         }
         return {process.exitCode(), process.readAllStandardOutput(),
