@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # tarvelin-read --imap on a local Dovecot (scripts/dovecot_test_server.py) holding a generated
-# registration folder, at each size given: cold (empty cache) against the road through a sync
-# tool, mbsync (isync) pulling the folder into a fresh Maildir and the reader on that Maildir;
-# warm (one new message) against the reader on the same messages as a local Maildir; the peak
-# memory of the cold run. Medians, alternating in the same run, with the commands that reached
-# the server (Dovecot's rawlog). Each figure is printed beside its bound: cold no slower than the
-# mbsync road, warm within 1.2x the local Maildir, the peak memory at the largest size within
-# 1.5x that at the smallest.
+# registration folder, at each size given: cold (empty cache) against a sync tool, mbsync (isync)
+# pulling the folder into a fresh Maildir and the reader on that Maildir; with a filled cache (one
+# new message) against the reader on the same messages as a local Maildir; the peak memory of the
+# cold run. Medians, alternating in the same run, with the commands that reached the server
+# (Dovecot's rawlog). Each figure is printed beside its bound: cold no slower than mbsync and the
+# reader on its Maildir, with a filled cache within 1.2x the local Maildir, the peak memory at the
+# largest size within 1.5x that at the smallest.
 # It fails when a command fails (the reader exits 0, or 1 for the findings the folder has; mbsync
-# exits 0) and when the rows of any IMAP run, cold or warm, differ from the Maildir's. A bound
+# exits 0) and when the rows of any IMAP run, cold or cached, differ from the Maildir's. A bound
 # exceeded is marked EXCEEDED; it fails the benchmark only with TARVELIN_BENCH_STRICT=1, since
 # one round on a busy machine is noisy.
 # Usage: bench/imap.sh [messages[,messages...]] [runs]   (10000,50000 and 3 unless given)
@@ -113,12 +113,12 @@ cold() {
     peaks+=("$(tail -1 "$work/peak")")
 }
 
-mbsync_road() {
+through_mbsync() {
     mbsync -q -c "$work/mbsyncrc" registration || fail "mbsync exited with $?"
-    read_into "$work/road.txt" --check --maildir "$work/sync/INBOX"
+    read_into "$work/mbsync.txt" --check --maildir "$work/sync/INBOX"
 }
 
-# The cache holds every message but the newest, which the warm run fetches.
+# The cache holds every message but the newest, which the cached run fetches.
 forget_newest() {
     local folders newest
     folders=$(find "$XDG_CACHE_HOME" -type f -regex '.*/[0-9]+' -printf '%h\n' | sort -u)
@@ -127,7 +127,7 @@ forget_newest() {
     rm -f "$folders/$newest"
 }
 
-warm() { read_into "$work/warm.txt" --check --imap "$url"; }
+cached() { read_into "$work/cached.txt" --check --imap "$url"; }
 
 local_maildir() { read_into "$work/local-run.txt" --check --maildir "$maildir"; }
 
@@ -189,7 +189,7 @@ EOF
     commands >/dev/null
     printf '\nfolder: %s messages, %s bytes in the Maildir of a local Dovecot over IMAPS; %s OK\n' \
         "$count" "$(du -sb "$maildir" | cut -f1)" "$(grep -c ': OK$' "$work/local.txt" || true)"
-    cold_ms=() road_ms=() warm_ms=() local_ms=() peaks=()
+    cold_ms=() mbsync_ms=() cached_ms=() local_ms=() peaks=()
     for run in $(seq "$runs"); do
         rm -rf "$XDG_CACHE_HOME"
         timed cold_ms cold
@@ -197,23 +197,23 @@ EOF
         same_rows "$work/cold.txt" "cold run $run"
         rm -rf "$work/sync"
         mkdir "$work/sync"
-        timed road_ms mbsync_road
-        road_commands=$(commands)
+        timed mbsync_ms through_mbsync
+        mbsync_commands=$(commands)
         forget_newest
-        timed warm_ms warm
-        warm_commands=$(commands)
-        same_rows "$work/warm.txt" "warm run $run"
+        timed cached_ms cached
+        cached_commands=$(commands)
+        same_rows "$work/cached.txt" "cached run $run"
         timed local_ms local_maildir
     done
-    printf 'runs: %s (medians); the rows of every cold and warm run are the Maildir'"'"'s\n' "$runs"
+    printf 'runs: %s (medians); the rows of every cold and cached run are the Maildir'"'"'s\n' "$runs"
     printf '%-40s %10s %10s %10s\n' "" "time (ms)" "commands" "UID FETCH"
     row "--check --imap, cold" "$cold_commands" "${cold_ms[@]}"
-    row "mbsync, then --check --maildir" "$road_commands" "${road_ms[@]}"
-    row "--check --imap, warm (1 new message)" "$warm_commands" "${warm_ms[@]}"
+    row "mbsync, then --check --maildir" "$mbsync_commands" "${mbsync_ms[@]}"
+    row "--check --imap, cached (1 new message)" "$cached_commands" "${cached_ms[@]}"
     row "--check --maildir of the same messages" "- -" "${local_ms[@]}"
-    judge "cold / mbsync road:" "$(printf '%s\n' "${cold_ms[@]}" | median)" \
-        "$(printf '%s\n' "${road_ms[@]}" | median)" 1.00
-    judge "warm / local Maildir:" "$(printf '%s\n' "${warm_ms[@]}" | median)" \
+    judge "cold / mbsync:" "$(printf '%s\n' "${cold_ms[@]}" | median)" \
+        "$(printf '%s\n' "${mbsync_ms[@]}" | median)" 1.00
+    judge "cached / local Maildir:" "$(printf '%s\n' "${cached_ms[@]}" | median)" \
         "$(printf '%s\n' "${local_ms[@]}" | median)" 1.20
     peak=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
     peak_sizes+=("$count:$peak")
