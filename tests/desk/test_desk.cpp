@@ -1,5 +1,6 @@
 // The desk without a screen: its source, its failures' words, its reading against tarvelin-read's
 // own output on the same mailboxes, and its window driven through its controls.
+#include "controls.h"
 #include "desk/deskwindow.h"
 #include "desk/dialogs.h"
 #include "desk/failure.h"
@@ -39,15 +40,6 @@ std::filesystem::path ProgramDir()
 QString LabelText(const QWidget& window, const char* name)
 {
     return window.findChild<QLabel*>(QLatin1String(name))->text();
-}
-
-template <typename Widget> Widget* Control(const QWidget& window, const char* name)
-{
-    auto* control = window.findChild<Widget*>(QLatin1String(name));
-    if (control == nullptr) {
-        qFatal("no control %s", name);
-    }
-    return control;
 }
 
 } // namespace

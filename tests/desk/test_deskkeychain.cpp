@@ -1,5 +1,6 @@
 // The desk's passwords in a real keychain: Debian's gnome-keyring on the test's own session bus,
 // unlocked by the test, and the window reading a real Dovecot with them.
+#include "controls.h"
 #include "desk/deskwindow.h"
 #include "desk/dialogs.h"
 #include "desk/keychain.h"
@@ -27,15 +28,6 @@ constexpr int kMessages = 12;
 std::filesystem::path ProgramDir()
 {
     return std::filesystem::path(qEnvironmentVariable("TARVELIN_BIN_DIR").toStdU16String());
-}
-
-template <typename Widget> Widget* Control(const QWidget& window, const char* name)
-{
-    auto* control = window.findChild<Widget*>(QLatin1String(name));
-    if (control == nullptr) {
-        qFatal("no control %s", name);
-    }
-    return control;
 }
 
 } // namespace
