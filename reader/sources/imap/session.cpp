@@ -42,30 +42,37 @@ std::int64_t Seconds(const mailimap_date_time& date)
            date.dt_hour * 3600 + date.dt_min * 60 + date.dt_sec - offset;
 }
 
+// Calls `each` with every static attribute (UID, INTERNALDATE, BODY[], RFC822.SIZE...) of a FETCH
+// answer; flags and the like are dynamic.
+template <typename Each> void ForEachStatic(const mailimap_msg_att& attributes, Each&& each)
+{
+    for (clistiter* item = clist_begin(attributes.att_list); item != nullptr;
+         item = clist_next(item)) {
+        const auto* attribute = static_cast<const mailimap_msg_att_item*>(clist_content(item));
+        if (attribute->att_type == MAILIMAP_MSG_ATT_ITEM_STATIC) {
+            each(*attribute->att_data.att_static);
+        }
+    }
+}
+
 // The message a FETCH answer carries: its UID, INTERNALDATE and whole body (BODY[]); nothing when
 // the answer holds no whole body, as a flag change does, or no UID.
 std::optional<ServerMessage> WholeMessage(const mailimap_msg_att& attributes)
 {
     ServerMessage message;
     bool whole = false;
-    for (clistiter* item = clist_begin(attributes.att_list); item != nullptr;
-         item = clist_next(item)) {
-        const auto* attribute = static_cast<const mailimap_msg_att_item*>(clist_content(item));
-        if (attribute->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) {
-            continue;
-        }
-        const mailimap_msg_att_static* value = attribute->att_data.att_static;
-        switch (value->att_type) {
+    ForEachStatic(attributes, [&](const mailimap_msg_att_static& value) {
+        switch (value.att_type) {
         case MAILIMAP_MSG_ATT_UID:
-            message.uid = value->att_data.att_uid;
+            message.uid = value.att_data.att_uid;
             break;
         case MAILIMAP_MSG_ATT_INTERNALDATE:
-            if (value->att_data.att_internal_date != nullptr) {
-                message.arrival = Seconds(*value->att_data.att_internal_date);
+            if (value.att_data.att_internal_date != nullptr) {
+                message.arrival = Seconds(*value.att_data.att_internal_date);
             }
             break;
         case MAILIMAP_MSG_ATT_BODY_SECTION:
-            if (const mailimap_msg_att_body_section* body = value->att_data.att_body_section;
+            if (const mailimap_msg_att_body_section* body = value.att_data.att_body_section;
                 body != nullptr && body->sec_body_part != nullptr &&
                 (body->sec_section == nullptr || body->sec_section->sec_spec == nullptr)) {
                 message.bytes.assign(body->sec_body_part, body->sec_length);
@@ -75,7 +82,7 @@ std::optional<ServerMessage> WholeMessage(const mailimap_msg_att& attributes)
         default:
             break;
         }
-    }
+    });
     if (!whole || message.uid == 0) {
         return std::nullopt;
     }
@@ -88,19 +95,13 @@ UidAndSize(const mailimap_msg_att& attributes)
 {
     std::uint32_t uid = 0;
     std::optional<std::uint64_t> size;
-    for (clistiter* item = clist_begin(attributes.att_list); item != nullptr;
-         item = clist_next(item)) {
-        const auto* attribute = static_cast<const mailimap_msg_att_item*>(clist_content(item));
-        if (attribute->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC) {
-            continue;
+    ForEachStatic(attributes, [&](const mailimap_msg_att_static& value) {
+        if (value.att_type == MAILIMAP_MSG_ATT_UID) {
+            uid = value.att_data.att_uid;
+        } else if (value.att_type == MAILIMAP_MSG_ATT_RFC822_SIZE) {
+            size = value.att_data.att_rfc822_size;
         }
-        const mailimap_msg_att_static* value = attribute->att_data.att_static;
-        if (value->att_type == MAILIMAP_MSG_ATT_UID) {
-            uid = value->att_data.att_uid;
-        } else if (value->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE) {
-            size = value->att_data.att_rfc822_size;
-        }
-    }
+    });
     if (uid == 0 || !size) {
         return std::nullopt;
     }
