@@ -63,10 +63,10 @@ inline bool True(bool condition, std::string_view what,
     return Equal(condition, true, what, where);
 }
 
-// Prints the closing line; the exit code is non-zero when any check failed.
+// Prints the closing line, worded as Qt Test's; the exit code is non-zero when any check failed.
 inline int Finish()
 {
-    std::printf("%d passed, %d failed\n", Totals().passed, Totals().failed);
+    std::printf("Totals: %d passed, %d failed\n", Totals().passed, Totals().failed);
     return Totals().failed == 0 ? 0 : 1;
 }
 
