@@ -3,7 +3,9 @@
 #include "tests/sourcepath.h"
 
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace tarvelin {
 
@@ -24,6 +26,27 @@ bool ReaderProgram::prepare(const QString& scratch)
     prefixPath_ = scratch + QStringLiteral("/wine-prefix");
     prefix_ = std::make_unique<WinePrefix>(prefixPath_);
     return prefix_->create();
+}
+
+namespace {
+
+// Wine names the Windows user after the Unix one.
+QString UserName()
+{
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr ? QString::fromLocal8Bit(user->pw_name) : QString();
+}
+
+} // namespace
+
+QString ReaderProgram::profileFolder() const
+{
+    return prefixPath_ + QStringLiteral("/drive_c/users/") + UserName();
+}
+
+QString ReaderProgram::profileFolderOnWindows()
+{
+    return QStringLiteral("C:/users/") + UserName();
 }
 
 void ReaderProgram::start(QProcess& process, const QStringList& arguments) const

@@ -26,6 +26,9 @@ public:
     // Makes the Wine prefix (a copy of the booted one) in `scratch`, where the Windows reader
     // runs; nothing to do for the Linux one.
     bool prepare(const QString& scratch);
+    // The Windows user's own folder in the prefix, as Linux names it and as Windows does.
+    QString profileFolder() const;
+    static QString profileFolderOnWindows();
     // Starts the reader with `arguments` in `process`, whose environment the test has set.
     void start(QProcess& process, const QStringList& arguments) const;
 

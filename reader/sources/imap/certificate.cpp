@@ -1,5 +1,9 @@
 #include "reader/sources/imap/certificate.h"
 
+#ifdef _WIN32
+#include "reader/sources/imap/windowsroots.h"
+#endif
+
 #include <memory>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -33,12 +37,37 @@ Certificate FromDer(const std::string& der)
     return Certificate(d2i_X509(nullptr, &bytes, static_cast<long>(der.size())));
 }
 
+// The certificates the system trusts: OpenSSL's own folders, or on Windows its ROOT store.
+bool LoadSystemStore(X509_STORE* store)
+{
+#ifdef _WIN32
+    const std::vector<std::string> roots = WindowsRootCertificates();
+    for (const std::string& der : roots) {
+        if (const Certificate root = FromDer(der)) {
+            X509_STORE_add_cert(store, root.get());
+        }
+    }
+    return !roots.empty();
+#else
+    return X509_STORE_set_default_paths(store) == 1;
+#endif
+}
+
 std::unique_ptr<X509_STORE, StoreFree> TrustedStore(const std::string& caFile)
 {
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
-    const int loaded = caFile.empty() ? X509_STORE_set_default_paths(store.get())
-                                      : X509_STORE_load_file(store.get(), caFile.c_str());
-    return loaded == 1 ? std::move(store) : nullptr;
+    const bool loaded = caFile.empty() ? LoadSystemStore(store.get())
+                                       : X509_STORE_load_file(store.get(), caFile.c_str()) == 1;
+    return loaded ? std::move(store) : nullptr;
+}
+
+// Whether the chain lacks the root that would vouch for it.
+bool RootMissing(int error)
+{
+    return error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY ||
+           error == X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT ||
+           error == X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN ||
+           error == X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT;
 }
 
 } // namespace
@@ -48,7 +77,7 @@ std::optional<CertificateProblem> CheckServerChain(const std::vector<std::string
                                                    const std::string& caFile)
 {
     if (chain.empty()) {
-        return CertificateProblem{false, "the server sent no certificate"};
+        return CertificateProblem{false, false, "the server sent no certificate"};
     }
     const Certificate leaf = FromDer(chain.front());
     std::unique_ptr<STACK_OF(X509), StackFree> others(sk_X509_new_null());
@@ -58,14 +87,14 @@ std::optional<CertificateProblem> CheckServerChain(const std::vector<std::string
         }
     }
     if (!leaf) {
-        return CertificateProblem{false, "the server's certificate cannot be read"};
+        return CertificateProblem{false, false, "the server's certificate cannot be read"};
     }
     const auto store = TrustedStore(caFile);
     if (!store) {
         return CertificateProblem{
-            false, "the trusted certificates in " +
-                       (caFile.empty() ? std::string("the system's store") : caFile) +
-                       " cannot be read"};
+            false, false,
+            "the trusted certificates in " +
+                (caFile.empty() ? std::string("the system's store") : caFile) + " cannot be read"};
     }
     std::unique_ptr<X509_STORE_CTX, ContextFree> context(X509_STORE_CTX_new());
     X509_STORE_CTX_init(context.get(), store.get(), leaf.get(), others.get());
@@ -78,9 +107,9 @@ std::optional<CertificateProblem> CheckServerChain(const std::vector<std::string
         return std::nullopt;
     }
     const int error = X509_STORE_CTX_get_error(context.get());
-    return CertificateProblem{error == X509_V_ERR_HOSTNAME_MISMATCH ||
-                                  error == X509_V_ERR_IP_ADDRESS_MISMATCH,
-                              X509_verify_cert_error_string(error)};
+    return CertificateProblem{
+        error == X509_V_ERR_HOSTNAME_MISMATCH || error == X509_V_ERR_IP_ADDRESS_MISMATCH,
+        caFile.empty() && RootMissing(error), X509_verify_cert_error_string(error)};
 }
 
 } // namespace tarvelin

@@ -10,7 +10,10 @@ namespace tarvelin {
 struct CertificateProblem
 {
     bool otherHost = false; // it verifies, but names another host
-    std::string detail;     // OpenSSL's words, English
+    // The system's store holds no root that vouches for it. Windows fetches roots as it meets
+    // them, so its store can lack one it would trust.
+    bool systemLacksRoot = false;
+    std::string detail; // OpenSSL's words, English
 };
 
 // Checks the chain a server sent (DER, its own certificate first) against the PEM certificates

@@ -395,11 +395,21 @@ struct ImapSession::State
                                 " names another host",
                             "сертификат IMAP-сервера " + Server() + " выдан другому серверу");
         }
-        throw ImapError(ImapFault::UntrustedServer,
-                        "the certificate of the IMAP server " + Server() +
-                            " does not verify: " + problem->detail,
-                        "сертификат IMAP-сервера " + Server() +
-                            " не проходит проверку: " + problem->detail);
+        std::string english = "the certificate of the IMAP server " + Server() +
+                              " does not verify: " + problem->detail;
+        std::string russian =
+            "сертификат IMAP-сервера " + Server() + " не проходит проверку: " + problem->detail;
+#ifdef _WIN32
+        // Windows adds a root to its store once it has met it, so the one it would trust can
+        // be missing yet.
+        if (problem->systemLacksRoot) {
+            english += "; Windows may not hold the root certificate that vouches for the server "
+                       "yet: [Inbox] CaFile can name it";
+            russian += "; возможно, в Windows ещё нет корневого сертификата, которым заверен "
+                       "сервер: его можно указать в [Inbox] CaFile";
+        }
+#endif
+        throw ImapError(ImapFault::UntrustedServer, english, russian);
     }
 
     void Login()

@@ -277,6 +277,15 @@ bool IsPrivateFile(const std::filesystem::path& path)
 void RefusePasswordFile(const std::filesystem::path& file)
 {
     const std::string name = PathBytes(file);
+#ifdef _WIN32
+    // Windows keeps a user's own files private in the user's own folder.
+    throw ImapError(ImapFault::NoCredentials,
+                    name + " lies outside your own folder (%USERPROFILE%), where other users may "
+                           "read it, so its password is not used",
+                    "файл " + name +
+                        " лежит вне вашей собственной папки (%USERPROFILE%), и его могут прочитать "
+                        "другие пользователи, поэтому пароль из него не используется");
+#else
     throw ImapError(ImapFault::NoCredentials,
                     name + " can be read by other users, so its password is not used (chmod 600 " +
                         name + ")",
@@ -284,6 +293,7 @@ void RefusePasswordFile(const std::filesystem::path& file)
                         " доступен для чтения другим пользователям, поэтому пароль из него не "
                         "используется (chmod 600 " +
                         name + ")");
+#endif
 }
 
 void CheckInboxPassword(const InboxSettings& inbox, const std::filesystem::path& file)
