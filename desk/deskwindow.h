@@ -2,7 +2,7 @@
 
 #include "desk/deskreading.h"
 #include "desk/dialogs.h"
-#include "desk/keychain.h"
+#include "reader/sources/imap/keychain.h"
 #include "desk/source.h"
 
 #include <QFutureWatcher>

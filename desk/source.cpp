@@ -1,5 +1,8 @@
 #include "desk/source.h"
 
+#include "reader/sources/imap/keychain.h"
+#include "reader/sources/imap/url.h"
+
 #include <QFileInfo>
 #include <QSettings>
 #include <QUrl>
@@ -151,8 +154,8 @@ std::optional<QString> SourceProblem(const DeskSource& source)
 
 QString PasswordKey(const DeskSource& source)
 {
-    return QStringLiteral("Tarvelin Desk/%1@%2")
-        .arg(source.user.trimmed(), source.server.trimmed());
+    const std::optional<ImapUrl> url = ParseImapUrl(ServerUrl(source).toStdString());
+    return url ? PasswordKey(url->user, *url) : QString();
 }
 
 void SaveSource(QSettings& settings, const DeskSource& source)

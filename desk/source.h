@@ -38,7 +38,8 @@ ReaderCommand CommandFor(const DeskSource& source);
 // folder that does not exist, a file that cannot be read. Nothing when it may be read.
 std::optional<QString> SourceProblem(const DeskSource& source);
 
-// The keychain entry of the source's password, naming whose it is: "Tarvelin Desk/user@server".
+// The keychain entry of the source's password, the one tarvelin-read looks up too; empty when
+// the server is no server.
 QString PasswordKey(const DeskSource& source);
 
 // The source remembered for the next start, and read back.

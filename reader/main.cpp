@@ -11,6 +11,7 @@
 #include "reader/reading/reading.h"
 #include "reader/sources/arrival.h"
 #include "reader/sources/imap/fault.h"
+#include "reader/sources/imap/keychain.h"
 #include "reader/sources/imap/mailbox.h"
 #include "reader/sources/imap/url.h"
 #include "reader/text/filenames.h"
@@ -260,6 +261,8 @@ Reading ReadingFor(const ReaderCommand& command)
     reading.key =
         command.keyText ? ParseFileKey(command.keyText->toStdString(), "--key") : settings.fileKey;
     reading.inbox = settings.inbox;
+    // A password the desk kept for the server serves the command line too.
+    reading.kept = KeptPassword;
     if (command.banList) {
         reading.bans = BanList::Load(FilePath(*command.banList));
     }

@@ -86,7 +86,7 @@ void ReadImap(const QString& text, const ReaderCommand& command, const Reading& 
             WithoutUserInfo(text.toStdString()));
     }
     const ImapConnection connection =
-        ConnectionFor(*url, reading.inbox, NetrcPath(), reading.prompt);
+        ConnectionFor(*url, reading.inbox, NetrcPath(), reading.kept, reading.prompt);
     const bool onTerminal = ErrorIsTerminal();
     if (command.useCache) {
         ReadImapFolder(connection, ImapCacheRoot(), onTerminal, onMessage, onProblem,

@@ -20,7 +20,9 @@ struct Reading
     FileKey key;
     std::optional<BanList> bans;
     InboxSettings inbox;
-    // Asked for an IMAP password that neither the settings nor ~/.netrc give.
+    // Looks up an IMAP password that neither the settings nor ~/.netrc give; none by default.
+    KeptPasswordLookup kept;
+    // Asked for an IMAP password that nothing above gives.
     PasswordPrompt prompt = AskOnTerminal;
     // Told of each batch of new IMAP messages fetched; none by default.
     FetchObserver fetched;

@@ -1,6 +1,5 @@
 #include "keyring.h"
 
-#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -26,17 +25,4 @@ QString StartKeyring()
         return QStringLiteral("gnome-keyring-daemon: ") + keyring.readAllStandardError();
     }
     return {};
-}
-
-std::pair<tarvelin::KeychainAnswer, QString> KeptPassword(const QString& key)
-{
-    QEventLoop loop;
-    std::pair<tarvelin::KeychainAnswer, QString> kept{tarvelin::KeychainAnswer::Unavailable, {}};
-    tarvelin::ReadPassword(key, &loop,
-                           [&](tarvelin::KeychainAnswer answer, const QString& password) {
-                               kept = {answer, password};
-                               loop.quit();
-                           });
-    loop.exec();
-    return kept;
 }

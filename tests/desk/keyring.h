@@ -1,9 +1,6 @@
 #pragma once
 
-#include "desk/keychain.h"
-
 #include <QString>
-#include <utility>
 
 // Debian's gnome-keyring on the test's own session bus, as the desk's tests run it.
 
@@ -13,6 +10,3 @@ QString KeyringMissing();
 
 // Starts the keyring's Secret Service unlocked; empty when it runs, otherwise why not.
 QString StartKeyring();
-
-// What the keychain holds under `key`, asked as the window asks.
-std::pair<tarvelin::KeychainAnswer, QString> KeptPassword(const QString& key);

@@ -3,9 +3,10 @@
 #include "controls.h"
 #include "desk/deskwindow.h"
 #include "desk/dialogs.h"
-#include "desk/keychain.h"
 #include "keyring.h"
 #include "mailboxes.h"
+#include "reader/sources/imap/fault.h"
+#include "reader/sources/imap/keychain.h"
 #include "tests/reader/dovecot.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,6 +30,27 @@ constexpr int kMessages = 12;
 std::filesystem::path ProgramDir()
 {
     return std::filesystem::path(qEnvironmentVariable("TARVELIN_BIN_DIR").toStdU16String());
+}
+
+struct CommandLineRun
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// tarvelin-read --csv on `url` with the test's settings, which hold no password, and no terminal
+// to ask on.
+CommandLineRun ReadOnCommandLine(const QString& url)
+{
+    QProcess reader;
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.start(qEnvironmentVariable("TARVELIN_BIN_DIR") + "/tarvelin-read",
+                 {"--csv", "--no-cache", "--imap", url});
+    if (!reader.waitForFinished(120000) || reader.exitStatus() != QProcess::NormalExit) {
+        return {};
+    }
+    return {reader.exitCode(), reader.readAllStandardOutput(), reader.readAllStandardError()};
 }
 
 } // namespace
@@ -141,6 +164,9 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     const QString key = PasswordKey(window->source());
     QCOMPARE(key, "Tarvelin Desk/registration@" + server);
 
+    // Nothing kept yet: the command line has no password to log in with.
+    QCOMPARE(ReadOnCommandLine(dovecot_->Url()).exitCode, int(ImapFault::NoCredentials));
+
     // A wrong password is refused, said, and not kept.
     Control<QLineEdit>(*window, "password")->setText("wrong");
     const QList<MessageBoxRequest> refused = Read(*window);
@@ -148,7 +174,7 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QVERIFY2(
         refused[0].text.startsWith("Сервер не принял вход: неверный пользователь или пароль.\n\n"),
         qPrintable(refused[0].text));
-    QCOMPARE(KeptPassword(key).first, KeychainAnswer::NotFound);
+    QCOMPARE(ReadPasswordNow(key).first, KeychainAnswer::NotFound);
 
     // The right one reads the mailbox and is kept in the keychain, in no file.
     Control<QLineEdit>(*window, "password")->setText(Dovecot::kPassword);
@@ -156,11 +182,19 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QCOMPARE(Read(*window).size(), 0);
     VerifyReportNamesEveryApplicant(*window);
     QVERIFY(kept.count() > 0 || kept.wait(30000));
-    QCOMPARE(KeptPassword(key), std::make_pair(KeychainAnswer::Done, QString(Dovecot::kPassword)));
+    QCOMPARE(ReadPasswordNow(key),
+             std::make_pair(KeychainAnswer::Done, QString(Dovecot::kPassword)));
     settings_->sync();
     QFile remembered(settings_->fileName());
     QVERIFY(remembered.open(QIODevice::ReadOnly));
     QVERIFY(!remembered.readAll().contains(Dovecot::kPassword));
+
+    // tarvelin-read logs in with the kept password, asking nothing.
+    const CommandLineRun commandLine = ReadOnCommandLine(dovecot_->Url());
+    QVERIFY2(commandLine.exitCode == 0, commandLine.err);
+    for (int i = 0; i < kMessages; ++i) {
+        QVERIFY(commandLine.out.contains(",Player" + QByteArray::number(i) + ','));
+    }
 
     // The next start finds it and reads without asking.
     opened_.clear();
@@ -176,7 +210,7 @@ void TestDeskKeychain::rightPasswordIsRememberedAndAskedNoMore()
     QSignalSpy forgotten(window, &DeskWindow::keychainAnswered);
     QCOMPARE(Read(*window).size(), 0);
     QVERIFY(forgotten.count() > 0 || forgotten.wait(30000));
-    QCOMPARE(KeptPassword(key).first, KeychainAnswer::NotFound);
+    QCOMPARE(ReadPasswordNow(key).first, KeychainAnswer::NotFound);
 }
 
 void TestDeskKeychain::noKeychainIsSaid()

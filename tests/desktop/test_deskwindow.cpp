@@ -6,6 +6,7 @@
 #include "../desk/mailboxes.h"
 #include "accessibletree.h"
 #include "program.h"
+#include "reader/sources/imap/keychain.h"
 #include "tests/reader/dovecot.h"
 #include "xdesktop.h"
 
@@ -344,7 +345,7 @@ void TestDeskWindow::remembersTheRightPasswordAndAsksNoMore()
     desktop_.keepScreenshot(Shown(box), QStringLiteral("desk-failure"));
     QVERIFY(desktop_.answerBox(desk_->pid(), kError, "Return", 10000));
     const QString key = QStringLiteral("Tarvelin Desk/%1@%2").arg(Dovecot::kUser, server);
-    QCOMPARE(KeptPassword(key).first, KeychainAnswer::NotFound);
+    QCOMPARE(ReadPasswordNow(key).first, KeychainAnswer::NotFound);
 
     // The right one reads the mailbox and is kept.
     QVERIFY(TabTo(password, QStringLiteral("Пароль"), "shift+Tab"));
@@ -356,9 +357,9 @@ void TestDeskWindow::remembersTheRightPasswordAndAsksNoMore()
     QString report = OpenedReport(before);
     QVERIFY2(!report.isEmpty(), qPrintable(desk_->output()));
     VerifyNamesEveryApplicant(report, kMessages);
-    QVERIFY(
-        XDesktop::waitFor([&] { return KeptPassword(key).first == KeychainAnswer::Done; }, 30000));
-    QCOMPARE(KeptPassword(key).second, QString(Dovecot::kPassword));
+    QVERIFY(XDesktop::waitFor([&] { return ReadPasswordNow(key).first == KeychainAnswer::Done; },
+                              30000));
+    QCOMPARE(ReadPasswordNow(key).second, QString(Dovecot::kPassword));
 
     // The next start finds it: «Прочитать» alone reads the mailbox, and no box asks.
     QVERIFY(Start(environment));

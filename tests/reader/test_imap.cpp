@@ -611,6 +611,21 @@ void TestImap::connectionFor_data()
                                     << "Url=imaps://reg@h/INBOX\n" + inbox << "reg"
                                     << "typed"
                                     << "" << 60;
+    QTest::newRow("the keychain before the prompt")
+        << "imaps://keyed@h/INBOX"
+        << "Url=imaps://reg@h/INBOX\n" + inbox << "keyed"
+        << "in the keychain"
+        << "ca.pem" << 5;
+    QTest::newRow("the settings before the keychain")
+        << "imaps://keyed@h/INBOX"
+        << "Url=imaps://keyed@h/INBOX\n" + inbox << "keyed"
+        << "kept"
+        << "ca.pem" << 5;
+    QTest::newRow("nothing in the keychain for another server")
+        << "imaps://keyed@elsewhere/INBOX"
+        << "Url=imaps://reg@h/INBOX\n" + inbox << "keyed"
+        << "typed"
+        << "" << 60;
 }
 
 void TestImap::connectionFor()
@@ -621,11 +636,16 @@ void TestImap::connectionFor()
     QFETCH(QString, password);
     QFETCH(QString, caFile);
     QFETCH(int, timeout);
-    const ImapConnection connection =
-        ConnectionFor(*ParseImapUrl(url.toStdString()),
-                      ParseSettings(("[Inbox]\n" + settings).toStdString()).inbox,
-                      work_.filePath("no-netrc").toStdString(),
-                      [](const std::string&) { return std::optional<std::string>("typed"); });
+    const ImapConnection connection = ConnectionFor(
+        *ParseImapUrl(url.toStdString()),
+        ParseSettings(("[Inbox]\n" + settings).toStdString()).inbox,
+        work_.filePath("no-netrc").toStdString(),
+        [](const ImapUrl& server, const std::string& keyed) {
+            return server.host == "h" && keyed == "keyed"
+                       ? std::optional<std::string>("in the keychain")
+                       : std::nullopt;
+        },
+        [](const std::string&) { return std::optional<std::string>("typed"); });
     QCOMPARE(QString::fromStdString(connection.user), user);
     QCOMPARE(QString::fromStdString(connection.password), password);
     QCOMPARE(QString::fromStdString(connection.caFile), caFile);

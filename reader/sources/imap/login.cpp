@@ -104,7 +104,8 @@ std::filesystem::path NetrcPath()
 }
 
 ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
-                             const std::filesystem::path& netrc, const PasswordPrompt& prompt)
+                             const std::filesystem::path& netrc, const KeptPasswordLookup& kept,
+                             const PasswordPrompt& prompt)
 {
     const InboxSettings* configured = InboxFor(url, inbox);
     // Every setting of [Inbox] is its server's: another gets the defaults.
@@ -128,6 +129,10 @@ ImapConnection ConnectionFor(const ImapUrl& url, const InboxSettings& inbox,
         return connection;
     }
     if (auto password = NetrcPassword(netrc, url.host, connection.user)) {
+        connection.password = std::move(*password);
+        return connection;
+    }
+    if (auto password = kept ? kept(url, connection.user) : std::nullopt) {
         connection.password = std::move(*password);
         return connection;
     }

@@ -1,5 +1,6 @@
-#include "desk/keychain.h"
+#include "reader/sources/imap/keychain.h"
 
+#include <QEventLoop>
 #include <qt6keychain/keychain.h>
 
 namespace tarvelin {
@@ -61,6 +62,37 @@ void DeletePassword(const QString& key, QObject* context, std::function<void(Key
     Start<QKeychain::DeletePasswordJob>(
         new QKeychain::DeletePasswordJob(kService), key, context,
         [done = std::move(done)](QKeychain::DeletePasswordJob& job) { done(AnswerOf(job)); });
+}
+
+std::pair<KeychainAnswer, QString> ReadPasswordNow(const QString& key)
+{
+    QEventLoop loop;
+    std::pair<KeychainAnswer, QString> kept{KeychainAnswer::Unavailable, {}};
+    ReadPassword(key, &loop, [&](KeychainAnswer answer, const QString& password) {
+        kept = {answer, password};
+        loop.quit();
+    });
+    loop.exec();
+    return kept;
+}
+
+QString PasswordKey(const std::string& user, const ImapUrl& url)
+{
+    constexpr int kImapsPort = 993;
+    QString server = QString::fromStdString(url.host);
+    if (url.port != kImapsPort) {
+        server += ':' + QString::number(url.port);
+    }
+    return kService + '/' + QString::fromStdString(user) + '@' + server;
+}
+
+std::optional<std::string> KeptPassword(const ImapUrl& url, const std::string& user)
+{
+    const auto [answer, password] = ReadPasswordNow(PasswordKey(user, url));
+    if (answer != KeychainAnswer::Done) {
+        return std::nullopt;
+    }
+    return password.toStdString();
 }
 
 } // namespace tarvelin

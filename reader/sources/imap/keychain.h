@@ -1,7 +1,12 @@
 #pragma once
 
+#include "reader/sources/imap/url.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 
 class QObject;
 
@@ -22,5 +27,16 @@ void ReadPassword(const QString& key, QObject* context,
 void WritePassword(const QString& key, const QString& password, QObject* context,
                    std::function<void(KeychainAnswer)> done);
 void DeletePassword(const QString& key, QObject* context, std::function<void(KeychainAnswer)> done);
+
+// ReadPassword, waited for.
+std::pair<KeychainAnswer, QString> ReadPasswordNow(const QString& key);
+
+// The entry of `user`'s password on the server of `url`, naming whose it is:
+// "Tarvelin Desk/user@host", with ":port" where the port is not IMAP over TLS's own.
+QString PasswordKey(const std::string& user, const ImapUrl& url);
+
+// The password kept for `user` on the server of `url`; nothing when none is kept or no keychain
+// answers.
+std::optional<std::string> KeptPassword(const ImapUrl& url, const std::string& user);
 
 } // namespace tarvelin
