@@ -226,7 +226,7 @@ int Print(const QString& fileName, const Reading& reading)
         return kExitUnusable;
     }
     std::cout << ReadableUtf8(file.text.text) << std::flush;
-    std::vector<std::string> problems;
+    std::vector<Finding> problems;
     if (!file.text.complete) {
         // An incomplete text is always the first problem found.
         problems.push_back(FileProblems(file, reading.key).front());
@@ -235,7 +235,7 @@ int Print(const QString& fileName, const Reading& reading)
         problems.push_back(BanFinding(entry));
     }
     if (!problems.empty()) {
-        Complain(fileName, JoinFindings(problems));
+        Complain(fileName, JoinFindings(English(problems)));
         return kExitProblem;
     }
     return kExitOk;

@@ -27,8 +27,9 @@ bool CheckApplications(const ReaderCommand& command, const Reading& reading)
 {
     return EveryApplication(command, reading, [](const Application& application) {
         std::cout << Describe(application.origin) << ": "
-                  << (IsSound(application) ? "OK"
-                                           : OneLineUtf8(JoinFindings(AllFindings(application))))
+                  << (IsSound(application)
+                          ? "OK"
+                          : OneLineUtf8(JoinFindings(English(AllFindings(application)))))
                   << '\n';
     });
 }
@@ -50,8 +51,9 @@ std::string CsvTable::Row(const Application& application) const
     if (!application.file.error.empty()) {
         return {};
     }
-    std::vector<std::string> row = CsvRow(OneLineUtf8(application.origin.file),
-                                          application.file.entries, AllFindings(application));
+    std::vector<std::string> row =
+        CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
+               English(AllFindings(application)));
     if (fromMail_) {
         row = Concatenated(MessageCsvFields(application.origin), row);
     }

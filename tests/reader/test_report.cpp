@@ -239,7 +239,7 @@ void ReportTest::rowsAreAllThereNewestFirst()
     QCOMPARE(CellText(0, "time"), QStringLiteral("1:15")); // 75 seconds
     QCOMPARE(CellText(0, "age"), QStringLiteral("36"));
     QCOMPARE(CellText(0, "clan"), QStringLiteral("VLM"));
-    QCOMPARE(CellText(3, "findings"), QStringLiteral("HWID does not match HDDSN"));
+    QCOMPARE(CellText(3, "findings"), QStringLiteral("HWID не соответствует HDDSN"));
     QCOMPARE(CellText(0, "banned"),
              QStringLiteral("MAC 00-0A-FF-10-20-3C (second account <b>of a cheat</b>)"));
     QVERIFY(CellText(4, "findings").startsWith("not an application file"));
@@ -313,7 +313,7 @@ void ReportTest::filtersByTypedText_data()
     QTest::newRow("a value of the record") << "москва"
                                            << ""
                                            << "3 2 1 0";
-    QTest::newRow("a finding") << "does not match"
+    QTest::newRow("a finding") << "не соответствует"
                                << ""
                                << "3";
     QTest::newRow("the file name") << "garbage"

@@ -346,7 +346,7 @@ ReportEntry ReportEntryOf(const Application& application, std::size_t index)
 {
     const std::vector<IniEntry>& entries = application.file.entries;
     const bool hasText = application.file.error.empty();
-    const std::vector<std::string>& findings = application.findings;
+    const std::vector<Finding>& findings = application.findings;
     std::string row;
     row.reserve(kRowBytes);
     row += "{\"i\":" + std::to_string(index) + ",\"t\":" + std::to_string(application.origin.time) +
@@ -357,7 +357,7 @@ ReportEntry ReportEntryOf(const Application& application, std::size_t index)
         AppendJson(row, ReadableUtf8(FindValue(entries, section, key).value_or("")));
     }
     row += "],\"f\":";
-    AppendJsonList(row, findings);
+    AppendJsonList(row, Russian(findings));
     row += ",\"b\":";
     AppendJsonList(row, application.banned);
     row += '}';
