@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ApplicationFile read = ReadApplicationBytes(file, key);
     const std::vector<Finding> problems = FileProblems(read, key);
-    if (read.error.empty()) {
+    if (!read.error) {
         // The reader prints the first problem of an incomplete text.
         if (!read.text.complete && problems.empty()) {
             std::abort();

@@ -221,8 +221,8 @@ Settings ProgramSettings(const ReaderCommand& command)
 int Print(const QString& fileName, const Reading& reading)
 {
     const ApplicationFile file = ReadApplicationFile(fileName, reading.key);
-    if (!file.error.empty()) {
-        Complain(fileName, file.error);
+    if (file.error) {
+        Complain(fileName, English(*file.error));
         return kExitUnusable;
     }
     std::cout << ReadableUtf8(file.text.text) << std::flush;

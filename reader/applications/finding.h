@@ -82,11 +82,81 @@ inline constexpr FindingWords kOtherFileKey{"EncryptionKey differs from the key 
 // The ban list: {1} is the entry matched, as the list writes it.
 inline constexpr FindingWords kBanned{"banned: {1}", "в бан-листе: {1}"};
 
-// The mail.
-inline constexpr FindingWords kNoAttachment{"no .bf2 attachment", "нет вложения .bf2"};
+// Reading a file: why it gives no text.
+inline constexpr FindingWords kNoSuchFile{"cannot be read: no such file", "не читается: файла нет"};
+inline constexpr FindingWords kDirectory{"cannot be read: it is a directory",
+                                         "не читается: это папка"};
+inline constexpr FindingWords kNotRegularFile{"cannot be read: not a regular file",
+                                              "не читается: это не обычный файл"};
+// {1} is the system's own reason.
+inline constexpr FindingWords kUnreadable{"cannot be read: {1}", "не читается: {1}"};
+inline constexpr FindingWords kFarTooLarge{"not an application file: {1} bytes is far too large",
+                                           "не файл заявки: слишком велик (байт: {1})"};
+inline constexpr FindingWords kNotWholeBlocks{
+    "not an application file: the length {1} is not a multiple of 8",
+    "не файл заявки: длина {1} не кратна 8"};
+inline constexpr FindingWords kNotApplicationText{
+    "not an application file, or enciphered with another key: it does not begin with [General]",
+    "не файл заявки или зашифрован другим ключом: не начинается с [General]"};
 
-// What reading the file or the mail found, in the words of the reading itself ({1}).
-inline constexpr FindingWords kReadingProblem{"{1}", "{1}"};
+// The mail's structure.
+inline constexpr FindingWords kMimeUnclosedMultipart{
+    "broken MIME structure: a multipart without its closing boundary or without parts",
+    "нарушена структура MIME: multipart без закрывающей границы или без частей"};
+inline constexpr FindingWords kMimeCutShort{"broken MIME structure: the message is cut short",
+                                            "нарушена структура MIME: письмо обрезано"};
+inline constexpr FindingWords kMimeMalformed{"broken MIME structure: the message is malformed",
+                                             "нарушена структура MIME: письмо искажено"};
+inline constexpr FindingWords kMimeInvalidHeaderName{
+    "broken MIME structure: an invalid header name",
+    "нарушена структура MIME: недопустимое имя заголовка"};
+inline constexpr FindingWords kMimeMultipartWithoutBoundary{
+    "broken MIME structure: a multipart without a boundary",
+    "нарушена структура MIME: multipart без границы"};
+inline constexpr FindingWords kMimeNestedTooDeep{"broken MIME structure: parts nested too deep",
+                                                 "нарушена структура MIME: части вложены слишком "
+                                                 "глубоко"};
+inline constexpr FindingWords kMimePartWithoutContent{
+    "broken MIME structure: a part without content",
+    "нарушена структура MIME: часть без содержимого"};
+inline constexpr FindingWords kMimeNoMessage{
+    "broken MIME structure: no message could be read",
+    "нарушена структура MIME: не удалось прочитать ни одного письма"};
+// {1} is the depth read.
+inline constexpr FindingWords kAttachedTooDeep{
+    "messages attached inside each other more than {1} deep are not read",
+    "письма, вложенные друг в друга глубже {1} уровней, не читаются"};
+
+// The mail's attachments.
+inline constexpr FindingWords kNoAttachment{"no .bf2 attachment", "нет вложения .bf2"};
+inline constexpr FindingWords kAttachmentEmpty{"the attachment has no content",
+                                               "у вложения нет содержимого"};
+inline constexpr FindingWords kAttachmentTooLarge{
+    "the attachment is far too large for an application file",
+    "вложение слишком велико для файла заявки"};
+inline constexpr FindingWords kAttachmentsTooLarge{
+    "not read: the message's .bf2 attachments together are far too large",
+    "не прочитано: вложения .bf2 этого письма вместе слишком велики"};
+// {1} is the system's own reason.
+inline constexpr FindingWords kAttachmentUnreadable{"the attachment cannot be read: {1}",
+                                                    "вложение не читается: {1}"};
+inline constexpr FindingWords kBase64StrayCharacters{
+    "the attachment's base64 holds stray characters", "в base64 вложения посторонние символы"};
+inline constexpr FindingWords kBase64CutShort{"the attachment's base64 is cut short",
+                                              "base64 вложения обрезан"};
+
+// The mail's Date against its arrival: {1} is the Date, {2} the arrival, as UtcTimeText.
+inline constexpr FindingWords kDateInFuture{"Date in the future: {1}", "Date в будущем: {1}"};
+inline constexpr FindingWords kDateFarFromArrival{
+    "Date more than a day from arrival: {1}, received {2}",
+    "Date расходится с приходом больше чем на сутки: {1}, получено {2}"};
+inline constexpr FindingWords kDateAfterStorage{
+    "Date more than a day after the mailbox stored the message: {1}, stored {2}",
+    "Date позже сохранения письма в ящике больше чем на сутки: {1}, сохранено {2}"};
+
+// What of a mailbox could not be read at all, in the words of its reading ({1}): a mailbox, a
+// folder or a message file that cannot be opened, a server that fails.
+inline constexpr FindingWords kMailboxProblem{"{1}", "{1}"};
 
 } // namespace findingwords
 

@@ -379,8 +379,8 @@ std::vector<Finding> TextFindings(const RecoveredText& text, std::span<const Ini
 
 std::vector<Finding> FileProblems(const ApplicationFile& file, const FileKey& key)
 {
-    if (!file.error.empty()) {
-        return {{&findingwords::kReadingProblem, {file.error}}};
+    if (file.error) {
+        return {*file.error};
     }
     std::vector<Finding> problems;
     if (!file.text.complete) {

@@ -7,7 +7,7 @@ namespace tarvelin {
 std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans)
 {
     std::vector<std::string> banned;
-    if (bans && file.error.empty()) {
+    if (bans && !file.error) {
         for (const BanEntry* entry : bans->Matches(IdentityOf(file.entries))) {
             banned.push_back(BanText(*entry));
         }

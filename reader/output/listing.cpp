@@ -12,7 +12,7 @@ namespace tarvelin {
 bool PrintMailboxes(const ReaderCommand& command, const Reading& reading)
 {
     return EveryApplication(command, reading, [](const Application& application) {
-        if (application.file.error.empty()) {
+        if (!application.file.error) {
             std::cout << "==> " << Describe(application.origin) << " <==\n"
                       << ReadableUtf8(application.file.text.text) << '\n';
         }
@@ -48,7 +48,7 @@ std::string CsvTable::Header() const
 
 std::string CsvTable::Row(const Application& application) const
 {
-    if (!application.file.error.empty()) {
+    if (application.file.error) {
         return {};
     }
     std::vector<std::string> row =

@@ -17,25 +17,15 @@ namespace tarvelin {
 
 namespace {
 
-ApplicationFile NoText(std::string why)
+ApplicationFile NoText(Finding why)
 {
     return {std::move(why), {}, {}};
-}
-
-// What reading the mail found, as findings.
-std::vector<Finding> ReadingProblems(const std::vector<std::string>& problems)
-{
-    std::vector<Finding> findings;
-    for (const std::string& problem : problems) {
-        findings.push_back({&findingwords::kReadingProblem, {problem}});
-    }
-    return findings;
 }
 
 // An application without text: its first finding stands as the file's error.
 Application Unread(Origin origin, std::vector<Finding> findings)
 {
-    ApplicationFile file = NoText(English(findings.front()));
+    ApplicationFile file = NoText(findings.front());
     return {std::move(origin), std::move(file), std::move(findings), {}};
 }
 
@@ -56,9 +46,9 @@ Application FromAttachment(const MailMessage& message, const MailAttachment& att
 {
     Origin origin = MessageOrigin(message);
     origin.file = attachment.name;
-    std::vector<Finding> findings = ReadingProblems(message.problems);
-    if (!attachment.problem.empty()) {
-        findings.push_back({&findingwords::kReadingProblem, {attachment.problem}});
+    std::vector<Finding> findings = message.problems;
+    if (attachment.problem) {
+        findings.push_back(*attachment.problem);
         return Unread(std::move(origin), std::move(findings));
     }
     ApplicationFile file = ReadApplicationBytes(attachment.bytes, reading.key);
@@ -72,7 +62,7 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
                   const ApplicationVisitor& visit)
 {
     if (message.attachments.empty()) {
-        std::vector<Finding> findings = ReadingProblems(message.problems);
+        std::vector<Finding> findings = message.problems;
         findings.push_back({&findingwords::kNoAttachment, {}});
         visit(Unread(MessageOrigin(message), std::move(findings)));
     }
@@ -112,7 +102,7 @@ void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Rea
         VisitMessage(message, reading, visit);
     };
     const auto onProblem = [&](const std::string& place, const std::string& why) {
-        visit(Unread({place, false, {}, {}, {}, {}, 0}, {{&findingwords::kReadingProblem, {why}}}));
+        visit(Unread({place, false, {}, {}, {}, {}, 0}, {{&findingwords::kMailboxProblem, {why}}}));
     };
     if (command.input == ReaderInput::Imap) {
         ReadImap(mailbox, command, reading, onMessage, onProblem);

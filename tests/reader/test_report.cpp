@@ -244,7 +244,9 @@ void ReportTest::rowsAreAllThereNewestFirst()
     QCOMPARE(CellText(3, "findings"), QStringLiteral("HWID не соответствует HDDSN"));
     QCOMPARE(CellText(0, "banned"),
              QStringLiteral("MAC 00-0A-FF-10-20-3C (second account <b>of a cheat</b>)"));
-    QVERIFY(CellText(4, "findings").startsWith("not an application file"));
+    QCOMPARE(
+        CellText(4, "findings"),
+        QStringLiteral("не файл заявки или зашифрован другим ключом: не начинается с [General]"));
     QCOMPARE(Evaluate("document.getElementById('shown').textContent").toString(),
              QStringLiteral("заявок: 5"));
 }

@@ -347,7 +347,7 @@ void WriteFilled(std::string_view page, const PageParts& parts, const PageWriter
 ReportEntry ReportEntryOf(const Application& application, std::size_t index)
 {
     const std::vector<IniEntry>& entries = application.file.entries;
-    const bool hasText = application.file.error.empty();
+    const bool hasText = !application.file.error;
     const std::vector<Finding>& findings = application.findings;
     std::string row;
     row.reserve(kRowBytes);
