@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reader/applications/applicationfile.h"
-#include "reader/applications/finding.h"
+#include "reader/text/finding.h"
 
 #include <cstdint>
 #include <functional>

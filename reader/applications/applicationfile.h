@@ -3,7 +3,7 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
-#include "reader/applications/finding.h"
+#include "reader/text/finding.h"
 
 #include <QString>
 #include <filesystem>

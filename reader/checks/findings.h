@@ -3,7 +3,7 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "reader/applications/applicationfile.h"
-#include "reader/applications/finding.h"
+#include "reader/text/finding.h"
 
 #include <span>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reader/applications/finding.h"
+#include "reader/text/finding.h"
 
 #include <cstdint>
 #include <optional>

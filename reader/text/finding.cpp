@@ -1,4 +1,4 @@
-#include "reader/applications/finding.h"
+#include "reader/text/finding.h"
 
 namespace tarvelin {
 
