@@ -101,8 +101,8 @@ void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Rea
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, reading, visit);
     };
-    const auto onProblem = [&](const std::string& place, const std::string& why) {
-        visit(Unread({place, false, {}, {}, {}, {}, 0}, {{&findingwords::kMailboxProblem, {why}}}));
+    const auto onProblem = [&](const std::string& place, const Finding& why) {
+        visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
     if (command.input == ReaderInput::Imap) {
         ReadImap(mailbox, command, reading, onMessage, onProblem);

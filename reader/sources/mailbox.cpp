@@ -302,7 +302,7 @@ void DescribeMessage(GMimeMessage* message, const std::optional<Arrival>& arriva
     g_mime_message_foreach(message, TakeAttachment, &collector);
 }
 
-Object<GMimeStream> OpenReadOnly(const std::filesystem::path& path, std::string& why)
+Object<GMimeStream> OpenReadOnly(const std::filesystem::path& path, std::optional<Finding>& why)
 {
     OpenedFile file = OpenRegularFile(path);
     if (file.descriptor < 0) {
@@ -337,9 +337,9 @@ std::optional<Arrival> MaildirStorage(const std::filesystem::path& path)
 
 // Reads the message of a Maildir file into `out`; a message that cannot be made is one of its
 // problems. Returns why the file cannot be read.
-std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
+std::optional<Finding> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
 {
-    std::string why;
+    std::optional<Finding> why;
     const Object<GMimeStream> stream = OpenReadOnly(path, why);
     if (!stream) {
         return why;
@@ -349,7 +349,7 @@ std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, Ma
     const Options options = CollectingOptions(out.problems);
     const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
     if (const auto failure = ReadFailure(stream.get())) {
-        return "cannot be read: " + *failure;
+        return Finding{&findingwords::kUnreadable, {*failure}};
     }
     if (!message) {
         out.problems.push_back({&findingwords::kMimeNoMessage, {}});
@@ -386,7 +386,7 @@ std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& mai
             }
         }
         if (error) {
-            problem(PathBytes(folder), "cannot be listed: " + error.message());
+            problem(PathBytes(folder), {&findingwords::kUnlisted, {error.message()}});
         }
     }
     // Maildir names begin with the delivery time, so the names give the order of arrival.
@@ -402,16 +402,16 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
 {
     InitGMime();
     const std::string place = PathBytes(path);
-    std::string why;
+    std::optional<Finding> why;
     const Object<GMimeStream> stream = OpenReadOnly(path, why);
     if (!stream) {
-        problem(place, why);
+        problem(place, *why);
         return;
     }
     char first = 0;
     if (const gssize count = g_mime_stream_read(stream.get(), &first, 1); count <= 0) {
         if (count < 0) {
-            problem(place, std::string("cannot be read: ") + std::strerror(errno));
+            problem(place, {&findingwords::kUnreadable, {std::strerror(errno)}});
         }
         return; // else an empty mailbox
     }
@@ -426,15 +426,14 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
         if (!message) {
             // The parser goes on from where its stream stands: it is read from only once it stops.
             if (const auto failure = ReadFailure(stream.get())) {
-                problem(place, "cannot be read" +
-                                   (number > 1 ? " after message " + std::to_string(number - 1)
-                                               : std::string()) +
-                                   ": " + *failure);
+                problem(place, number > 1 ? Finding{&findingwords::kUnreadableAfterMessage,
+                                                    {std::to_string(number - 1), *failure}}
+                                          : Finding{&findingwords::kUnreadable, {*failure}});
                 return;
             }
-            problem(place, number == 1 ? "not an mbox file: it does not begin with a \"From \" line"
-                                       : "message " + std::to_string(number) +
-                                             " cannot be read; the rest of the file is skipped");
+            problem(place, number > 1 ? Finding{&findingwords::kMboxMessageUnreadable,
+                                                {std::to_string(number)}}
+                                      : Finding{&findingwords::kNotMbox, {}});
             return;
         }
         MailMessage out{place + "#" + std::to_string(number), {}, {}, {}, 0, problems, {}};
@@ -453,7 +452,7 @@ void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
 {
     InitGMime();
     if (!IsMaildirPart(path / "cur") && !IsMaildirPart(path / "new")) {
-        problem(PathBytes(path), "not a Maildir: it has neither cur/ nor new/");
+        problem(PathBytes(path), {&findingwords::kNotMaildir, {}});
         return;
     }
     for (const std::filesystem::path& file : MaildirFiles(path, problem)) {

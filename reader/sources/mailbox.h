@@ -40,7 +40,7 @@ using MessageVisitor = std::function<void(const MailMessage&)>;
 
 // What of a mailbox could not be read, and why: the mailbox itself, a message file of a Maildir,
 // or its cur/ or new/. `place` is bytes (see PathBytes).
-using ProblemVisitor = std::function<void(const std::string& place, const std::string& why)>;
+using ProblemVisitor = std::function<void(const std::string& place, const Finding& why)>;
 
 // Visits the messages of an mbox file in order, one at a time: the file is streamed, never
 // loaded whole, and opened read-only. A message arrived at the date of its topmost Received

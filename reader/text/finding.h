@@ -15,8 +15,9 @@ struct FindingWords
     std::string_view russian;
 };
 
-// One thing wrong with an application: its kind and its details, texts from the file or the mail
-// already made safe to show (ReadableUtf8, OneLineUtf8), or numbers.
+// One thing wrong with an application, a message or a mailbox: its kind and its details, texts
+// from the file, the mail or the system already made safe to show (ReadableUtf8, OneLineUtf8), or
+// numbers.
 struct Finding
 {
     const FindingWords* words;
@@ -31,7 +32,7 @@ std::string Russian(const Finding& finding);
 std::vector<std::string> English(const std::vector<Finding>& findings);
 std::vector<std::string> Russian(const std::vector<Finding>& findings);
 
-// Every kind of finding the reader's checks make, each with both its wordings.
+// Every kind of finding and problem the reader reports, each with both its wordings.
 namespace findingwords {
 
 // The structure of the text.
@@ -99,6 +100,47 @@ inline constexpr FindingWords kNotApplicationText{
     "not an application file, or enciphered with another key: it does not begin with [General]",
     "не файл заявки или зашифрован другим ключом: не начинается с [General]"};
 
+// Reading a mailbox, a message file or a ban list.
+inline constexpr FindingWords kNamedPipe{"cannot be read: it is a named pipe, not a regular file",
+                                         "не читается: это именованный канал, а не обычный файл"};
+inline constexpr FindingWords kDevice{"cannot be read: it is a device, not a regular file",
+                                      "не читается: это устройство, а не обычный файл"};
+inline constexpr FindingWords kSocket{"cannot be read: it is a socket, not a regular file",
+                                      "не читается: это сокет, а не обычный файл"};
+// {1} is the limit.
+inline constexpr FindingWords kOverLimit{"far too large: more than {1} bytes",
+                                         "слишком велик: больше {1} байт"};
+// {1} is the system's own reason.
+inline constexpr FindingWords kUnlisted{"cannot be listed: {1}", "не читается список файлов: {1}"};
+inline constexpr FindingWords kNotMbox{"not an mbox file: it does not begin with a \"From \" line",
+                                       "не файл mbox: не начинается со строки «From »"};
+// {1} is the number of the last message read, {2} the system's own reason.
+inline constexpr FindingWords kUnreadableAfterMessage{"cannot be read after message {1}: {2}",
+                                                      "не читается после письма {1}: {2}"};
+// {1} is the message's number.
+inline constexpr FindingWords kMboxMessageUnreadable{
+    "message {1} cannot be read; the rest of the file is skipped",
+    "письмо {1} не читается; остаток файла пропущен"};
+inline constexpr FindingWords kNotMaildir{"not a Maildir: it has neither cur/ nor new/",
+                                          "не Maildir: нет ни cur/, ни new/"};
+
+// A message the IMAP server did not deliver: {1} is its UID, {2} the server's words.
+inline constexpr FindingWords kUndeliveredGone{
+    "the IMAP server did not deliver this message (UID {1}): it answered \"{2}\" without it: "
+    "the message left the folder after the reader listed it; the next run asks for it again",
+    "сервер IMAP не выдал это письмо (UID {1}): он ответил «{2}» без него — письмо ушло из "
+    "папки после того, как программа получила список; следующий запуск запросит его снова"};
+inline constexpr FindingWords kUndeliveredRefused{
+    "the IMAP server did not deliver this message (UID {1}): it answered \"{2}\"; the next run "
+    "asks for it again",
+    "сервер IMAP не выдал это письмо (UID {1}): он ответил «{2}»; следующий запуск запросит его "
+    "снова"};
+inline constexpr FindingWords kUndeliveredClosed{
+    "the IMAP server did not deliver this message (UID {1}): it said \"{2}\" and closed the "
+    "connection; the next run asks for it again",
+    "сервер IMAP не выдал это письмо (UID {1}): он ответил «{2}» и закрыл соединение; следующий "
+    "запуск запросит его снова"};
+
 // The mail's structure.
 inline constexpr FindingWords kMimeUnclosedMultipart{
     "broken MIME structure: a multipart without its closing boundary or without parts",
@@ -153,10 +195,6 @@ inline constexpr FindingWords kDateFarFromArrival{
 inline constexpr FindingWords kDateAfterStorage{
     "Date more than a day after the mailbox stored the message: {1}, stored {2}",
     "Date позже сохранения письма в ящике больше чем на сутки: {1}, сохранено {2}"};
-
-// What of a mailbox could not be read at all, in the words of its reading ({1}): a mailbox, a
-// folder or a message file that cannot be opened, a server that fails.
-inline constexpr FindingWords kMailboxProblem{"{1}", "{1}"};
 
 } // namespace findingwords
 

@@ -216,6 +216,43 @@ void ReportPageTest::findingsSpeakRussianInTheReport_data()
         "not an application file, or enciphered with another key: it does not begin with "
         "[General]",
         "не файл заявки или зашифрован другим ключом: не начинается с [General]");
+    row("a named pipe", kNamedPipe, {}, "cannot be read: it is a named pipe, not a regular file",
+        "не читается: это именованный канал, а не обычный файл");
+    row("a device", kDevice, {}, "cannot be read: it is a device, not a regular file",
+        "не читается: это устройство, а не обычный файл");
+    row("a socket", kSocket, {}, "cannot be read: it is a socket, not a regular file",
+        "не читается: это сокет, а не обычный файл");
+    row("over the limit", kOverLimit, {"1048576"}, "far too large: more than 1048576 bytes",
+        "слишком велик: больше 1048576 байт");
+    row("folder not listed", kUnlisted, {"Permission denied"},
+        "cannot be listed: Permission denied", "не читается список файлов: Permission denied");
+    row("not an mbox", kNotMbox, {}, "not an mbox file: it does not begin with a \"From \" line",
+        "не файл mbox: не начинается со строки «From »");
+    row("unreadable after a message", kUnreadableAfterMessage, {"12", "Input/output error"},
+        "cannot be read after message 12: Input/output error",
+        "не читается после письма 12: Input/output error");
+    row("mbox message unreadable", kMboxMessageUnreadable, {"13"},
+        "message 13 cannot be read; the rest of the file is skipped",
+        "письмо 13 не читается; остаток файла пропущен");
+    row("not a Maildir", kNotMaildir, {}, "not a Maildir: it has neither cur/ nor new/",
+        "не Maildir: нет ни cur/, ни new/");
+    row("undelivered, gone", kUndeliveredGone, {"7", "OK Fetch completed"},
+        "the IMAP server did not deliver this message (UID 7): it answered \"OK Fetch completed\" "
+        "without it: the message left the folder after the reader listed it; the next run asks "
+        "for it again",
+        "сервер IMAP не выдал это письмо (UID 7): он ответил «OK Fetch completed» без него — "
+        "письмо ушло из папки после того, как программа получила список; следующий запуск "
+        "запросит его снова");
+    row("undelivered, refused", kUndeliveredRefused, {"7", "NO Server error"},
+        "the IMAP server did not deliver this message (UID 7): it answered \"NO Server error\"; "
+        "the next run asks for it again",
+        "сервер IMAP не выдал это письмо (UID 7): он ответил «NO Server error»; следующий запуск "
+        "запросит его снова");
+    row("undelivered, closed", kUndeliveredClosed, {"7", "BYE Shutting down"},
+        "the IMAP server did not deliver this message (UID 7): it said \"BYE Shutting down\" and "
+        "closed the connection; the next run asks for it again",
+        "сервер IMAP не выдал это письмо (UID 7): он ответил «BYE Shutting down» и закрыл "
+        "соединение; следующий запуск запросит его снова");
     row("multipart never closed", kMimeUnclosedMultipart, {},
         "broken MIME structure: a multipart without its closing boundary or without parts",
         "нарушена структура MIME: multipart без закрывающей границы или без частей");
