@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.plain ? EncipherApplicationText(input.file, key) : std::string(input.file);
 
     const ApplicationFile read = ReadApplicationBytes(file, key);
-    const std::vector<std::string> problems = FileProblems(read, key);
-    if (read.error.empty()) {
+    const std::vector<Finding> problems = FileProblems(read, key);
+    if (!read.error) {
         // The reader prints the first problem of an incomplete text.
         if (!read.text.complete && problems.empty()) {
             std::abort();
         }
-        CsvRecord(CsvRow("fuzz.bf2", read.entries, problems));
+        CsvRecord(CsvRow("fuzz.bf2", read.entries, English(problems)));
         ReadableUtf8(read.text.text);
     }
     const ReportEntry entry = ReportEntryOf({{}, read, problems, {}}, 0);

@@ -222,12 +222,12 @@ Settings ProgramSettings(const ReaderCommand& command)
 int Print(const QString& fileName, const Reading& reading)
 {
     const ApplicationFile file = ReadApplicationFile(fileName, reading.key);
-    if (!file.error.empty()) {
-        Complain(fileName, file.error);
+    if (file.error) {
+        Complain(fileName, English(*file.error));
         return kExitUnusable;
     }
     std::cout << ReadableUtf8(file.text.text) << std::flush;
-    std::vector<std::string> problems;
+    std::vector<Finding> problems;
     if (!file.text.complete) {
         // An incomplete text is always the first problem found.
         problems.push_back(FileProblems(file, reading.key).front());
@@ -236,7 +236,7 @@ int Print(const QString& fileName, const Reading& reading)
         problems.push_back(BanFinding(entry));
     }
     if (!problems.empty()) {
-        Complain(fileName, JoinFindings(problems));
+        Complain(fileName, JoinFindings(English(problems)));
         return kExitProblem;
     }
     return kExitOk;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reader/applications/applicationfile.h"
+#include "reader/text/finding.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,8 +30,8 @@ struct Application
 {
     Origin origin;
     ApplicationFile file; // its error is set when there is no text, also without an attachment
-    std::vector<std::string> findings; // what is wrong with it, its ban matches aside
-    std::vector<std::string> banned;   // the ban list's entries it matches (BanText)
+    std::vector<Finding> findings;   // what is wrong with it, its ban matches aside
+    std::vector<std::string> banned; // the ban list's entries it matches (BanText)
 };
 
 using ApplicationVisitor = std::function<void(const Application&)>;

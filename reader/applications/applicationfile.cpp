@@ -18,9 +18,14 @@ namespace {
 constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 constexpr std::string_view kFirstLine = "[General]\r\n";
 
-ApplicationFile Failed(std::string why)
+ApplicationFile Failed(Finding why)
 {
     return {std::move(why), {}, {}};
+}
+
+Finding Unreadable(std::string reason)
+{
+    return {&findingwords::kUnreadable, {std::move(reason)}};
 }
 
 // Every application text starts with the General header; a cut text only has to agree as far as
@@ -31,29 +36,29 @@ bool StartsLikeApplicationText(std::string_view deciphered)
     return deciphered.substr(0, length) == kFirstLine.substr(0, length);
 }
 
-std::optional<std::string> SizeProblem(std::uintmax_t size)
+std::optional<Finding> SizeProblem(std::uintmax_t size)
 {
     if (size > kMaxFileSize) {
-        return "not an application file: " + std::to_string(size) + " bytes is far too large";
+        return Finding{&findingwords::kFarTooLarge, {std::to_string(size)}};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> UnreadableReason(const std::filesystem::path& path)
+std::optional<Finding> UnreadableReason(const std::filesystem::path& path)
 {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) {
-        return "cannot be read: no such file";
+        return Finding{&findingwords::kNoSuchFile, {}};
     }
     if (error) {
-        return "cannot be read: " + error.message();
+        return Unreadable(error.message());
     }
     if (std::filesystem::is_directory(status)) {
-        return "cannot be read: it is a directory";
+        return Finding{&findingwords::kDirectory, {}};
     }
     if (!std::filesystem::is_regular_file(status)) {
-        return "cannot be read: not a regular file";
+        return Finding{&findingwords::kNotRegularFile, {}};
     }
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     return error ? std::nullopt : SizeProblem(size);
@@ -73,11 +78,11 @@ ApplicationFile ReadApplicationFile(const std::filesystem::path& path, const Fil
     }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        return Failed("cannot be read: " + std::generic_category().message(errno));
+        return Failed(Unreadable(std::generic_category().message(errno)));
     }
     const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
-        return Failed("cannot be read: " + std::generic_category().message(errno));
+        return Failed(Unreadable(std::generic_category().message(errno)));
     }
     return ReadApplicationBytes(bytes, key);
 }
@@ -90,12 +95,12 @@ ApplicationFile ReadApplicationBytes(std::string_view bytes, const FileKey& key)
     std::string deciphered;
     try {
         deciphered = DecipherApplicationFile(bytes, key);
-    } catch (const std::invalid_argument& error) {
-        return Failed(std::string("not an application file: ") + error.what());
+    } catch (const std::invalid_argument&) {
+        // The cipher refuses only a length that is not whole blocks.
+        return Failed({&findingwords::kNotWholeBlocks, {std::to_string(bytes.size())}});
     }
     if (!StartsLikeApplicationText(deciphered)) {
-        return Failed("not an application file, or enciphered with another key: it does not "
-                      "begin with [General]");
+        return Failed({&findingwords::kNotApplicationText, {}});
     }
     RecoveredText text = RecoverPlainText(deciphered);
     std::vector<IniEntry> entries = ParseIni(text.text);

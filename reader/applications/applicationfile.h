@@ -3,6 +3,7 @@
 #include "application/cipher.h"
 #include "application/initext.h"
 #include "application/settings.h"
+#include "reader/text/finding.h"
 
 #include <QString>
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace tarvelin {
 // One application file as the reader sees it.
 struct ApplicationFile
 {
-    std::string error;  // why the file gives no text at all; empty when it was deciphered
+    std::optional<Finding> error; // why the file gives no text at all; none when it was deciphered
     RecoveredText text; // windows-1251 bytes, cut after the final marker line when it has one
     std::vector<IniEntry> entries; // the text parsed once, for every check and listing
 };

@@ -170,8 +170,8 @@ BanList BanList::Load(const std::filesystem::path& path)
 {
     const std::string shownName = OneLineUtf8(PathBytes(path));
     const FileBytes file = ReadRegularFile(path, kMaxListSize);
-    if (!file.problem.empty()) {
-        throw FileError(shownName + ": " + file.problem);
+    if (file.problem) {
+        throw FileError(shownName + ": " + English(*file.problem));
     }
     return Parse(file.bytes, shownName);
 }

@@ -85,8 +85,8 @@ public:
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || line.front() == ';' || line.front() == '#') {
-            findings_.push_back("line outside the format: line " + std::to_string(number) + " \"" +
-                                Shown(line) + "\"");
+            findings_.push_back(
+                {&findingwords::kLineOutsideFormat, {std::to_string(number), Shown(line)}});
             return;
         }
         Key(line.substr(0, equals));
@@ -96,22 +96,23 @@ public:
     {
         for (const IniEntry& entry : FormatKeys()) {
             if (!keys_.contains({entry.section, entry.key})) {
-                findings_.push_back("missing key: " + Named(entry.section, entry.key));
+                findings_.push_back(
+                    {&findingwords::kMissingKey, {Named(entry.section, entry.key)}});
             }
         }
     }
 
-    std::vector<std::string> Take() { return std::move(findings_); }
+    std::vector<Finding> Take() { return std::move(findings_); }
 
 private:
     void Section(std::string_view name)
     {
         section_ = std::string(name);
         if (!IsFormatSection(section_)) {
-            findings_.push_back("section outside the format: [" + Shown(section_) + "]");
+            findings_.push_back({&findingwords::kSectionOutsideFormat, {Shown(section_)}});
         }
         if (!sections_.insert(section_).second) {
-            findings_.push_back("duplicate section: [" + Shown(section_) + "]");
+            findings_.push_back({&findingwords::kDuplicateSection, {Shown(section_)}});
         }
     }
 
@@ -119,17 +120,17 @@ private:
     {
         const std::string key(name);
         if (IsFormatSection(section_) && !IsFormatKey(section_, key)) {
-            findings_.push_back("key outside the format: " + Named(section_, key));
+            findings_.push_back({&findingwords::kKeyOutsideFormat, {Named(section_, key)}});
         }
         if (!keys_.insert({section_, key}).second) {
-            findings_.push_back("duplicate key: " + Named(section_, key));
+            findings_.push_back({&findingwords::kDuplicateKey, {Named(section_, key)}});
         }
     }
 
     std::string section_;
     std::set<std::string> sections_;
     std::set<SectionKey> keys_;
-    std::vector<std::string> findings_;
+    std::vector<Finding> findings_;
 };
 
 std::optional<long long> WholeNumber(std::string_view text)
@@ -160,21 +161,22 @@ constexpr std::array<NumberRule, 4> kNumberRules = {{
     {"Examine", "TestTime", 0, 3600, 1},
 }};
 
-std::optional<std::string> NumberFinding(const NumberRule& rule, std::string_view text)
+std::optional<Finding> NumberFinding(const NumberRule& rule, std::string_view text)
 {
-    const std::string name = std::string(rule.key) + ": ";
     const auto value = WholeNumber(text);
     if (!value) {
-        return name + "\"" + Shown(text) + "\" is not a whole number";
+        return Finding{&findingwords::kNotWholeNumber, {rule.key, Shown(text)}};
+    }
+    const std::string shown = std::to_string(*value);
+    if (rule.low == rule.high && *value != rule.low) {
+        return Finding{&findingwords::kNotTheValue, {rule.key, shown, std::to_string(rule.low)}};
     }
     if (*value < rule.low || *value > rule.high) {
-        return name + std::to_string(*value) +
-               (rule.low == rule.high ? ", not " + std::to_string(rule.low)
-                                      : " lies outside " + std::to_string(rule.low) + "-" +
-                                            std::to_string(rule.high));
+        return Finding{&findingwords::kOutsideRange,
+                       {rule.key, shown, std::to_string(rule.low), std::to_string(rule.high)}};
     }
     if (*value % rule.step != 0) {
-        return name + std::to_string(*value) + " is not a multiple of " + std::to_string(rule.step);
+        return Finding{&findingwords::kNotMultiple, {rule.key, shown, std::to_string(rule.step)}};
     }
     return std::nullopt;
 }
@@ -190,30 +192,30 @@ constexpr std::array<YearsRule, 2> kYearsRules = {{
     {"GameOnceYears", "GameOnceDate"},
 }};
 
-std::optional<std::string> YearsFinding(const YearsRule& rule, std::string_view years,
-                                        std::string_view since, std::string_view registered)
+std::optional<Finding> YearsFinding(const YearsRule& rule, std::string_view years,
+                                    std::string_view since, std::string_view registered)
 {
-    const std::string name = std::string(rule.years) + ": ";
     const auto count = WholeNumber(years);
     if (!count) {
-        return name + "\"" + Shown(years) + "\" is not a whole number";
+        return Finding{&findingwords::kNotWholeNumber, {rule.years, Shown(years)}};
     }
     const std::vector<long long> possible = PossibleWholeYears(since, registered);
-    const std::string dates = std::string(rule.since) + " \"" + Shown(since) + "\" and RegDate \"" +
-                              Shown(registered) + "\"";
     if (possible.empty()) {
-        return name + "cannot be checked: " + dates + " are not dates the reader understands";
+        return Finding{&findingwords::kYearsUncheckable,
+                       {rule.years, rule.since, Shown(since), Shown(registered)}};
     }
     if (std::find(possible.begin(), possible.end(), *count) == possible.end()) {
-        return name + std::to_string(*count) + " disagrees with " + dates;
+        return Finding{
+            &findingwords::kYearsDisagree,
+            {rule.years, std::to_string(*count), rule.since, Shown(since), Shown(registered)}};
     }
     return std::nullopt;
 }
 
-std::vector<std::string> ValueFindings(std::span<const IniEntry> entries)
+std::vector<Finding> ValueFindings(std::span<const IniEntry> entries)
 {
-    std::vector<std::string> findings;
-    const auto add = [&findings](std::optional<std::string> finding) {
+    std::vector<Finding> findings;
+    const auto add = [&findings](std::optional<Finding> finding) {
         if (finding) {
             findings.push_back(std::move(*finding));
         }
@@ -233,7 +235,7 @@ std::vector<std::string> ValueFindings(std::span<const IniEntry> entries)
     }
     if (const auto license = FindValue(entries, "General", "License");
         license && *license != "I Agree") {
-        findings.push_back("License: \"" + Shown(*license) + "\", not \"I Agree\"");
+        findings.push_back({&findingwords::kLicense, {Shown(*license)}});
     }
     return findings;
 }
@@ -302,33 +304,32 @@ std::vector<std::chrono::sys_days> DatesIn(std::string_view text, FieldOrder ord
     return dates;
 }
 
-std::string IncompleteProblem(const RecoveredText& text)
+Finding IncompleteProblem(const RecoveredText& text)
 {
-    return text.text.empty() ? "incomplete text: the file is empty"
-                             : "incomplete text: the final TarvelinCryKey line is missing";
+    return {text.text.empty() ? &findingwords::kEmptyFile : &findingwords::kNoFinalLine, {}};
 }
 
-std::optional<std::string> FingerprintProblem(const std::vector<IniEntry>& entries)
+std::optional<Finding> FingerprintProblem(const std::vector<IniEntry>& entries)
 {
     const auto serial = FindValue(entries, "System", "HDDSN");
     const auto fingerprint = FindValue(entries, "System", "HWID");
     if (!serial || !fingerprint) {
-        return "HDDSN or HWID is missing";
+        return Finding{&findingwords::kNoSerialOrFingerprint, {}};
     }
     if (*fingerprint != ComputeFingerprint(DecodeWindows1251(*serial))) {
-        return "HWID does not match HDDSN";
+        return Finding{&findingwords::kFingerprintMismatch, {}};
     }
     return std::nullopt;
 }
 
-std::optional<std::string> KeyProblem(const std::vector<IniEntry>& entries, const FileKey& key)
+std::optional<Finding> KeyProblem(const std::vector<IniEntry>& entries, const FileKey& key)
 {
     const auto written = FindValue(entries, "EndOfFile", "EncryptionKey");
     if (!written) {
-        return "EncryptionKey is missing";
+        return Finding{&findingwords::kNoFileKey, {}};
     }
     if (*written != FormatFileKey(key)) {
-        return "EncryptionKey differs from the key used";
+        return Finding{&findingwords::kOtherFileKey, {}};
     }
     return std::nullopt;
 }
@@ -355,7 +356,7 @@ std::vector<long long> PossibleWholeYears(std::string_view fromDate, std::string
     return counts;
 }
 
-std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const IniEntry> entries)
+std::vector<Finding> TextFindings(const RecoveredText& text, std::span<const IniEntry> entries)
 {
     // An incomplete text's last line may be cut off; only whole lines are judged.
     const std::string_view whole = std::string_view(text.text).substr(0, text.text.rfind('\n') + 1);
@@ -369,19 +370,19 @@ std::vector<std::string> TextFindings(const RecoveredText& text, std::span<const
     if (text.complete) {
         structure.MissingKeys();
     }
-    std::vector<std::string> findings = structure.Take();
-    const std::vector<std::string> values =
+    std::vector<Finding> findings = structure.Take();
+    const std::vector<Finding> values =
         ValueFindings(entries.first(entries.size() - (cutLineIsEntry ? 1 : 0)));
     findings.insert(findings.end(), values.begin(), values.end());
     return findings;
 }
 
-std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey& key)
+std::vector<Finding> FileProblems(const ApplicationFile& file, const FileKey& key)
 {
-    if (!file.error.empty()) {
-        return {file.error};
+    if (file.error) {
+        return {*file.error};
     }
-    std::vector<std::string> problems;
+    std::vector<Finding> problems;
     if (!file.text.complete) {
         problems.push_back(IncompleteProblem(file.text));
     }
@@ -390,7 +391,7 @@ std::vector<std::string> FileProblems(const ApplicationFile& file, const FileKey
             problems.push_back(*problem);
         }
     }
-    const std::vector<std::string> findings = TextFindings(file.text, file.entries);
+    const std::vector<Finding> findings = TextFindings(file.text, file.entries);
     problems.insert(problems.end(), findings.begin(), findings.end());
     return problems;
 }

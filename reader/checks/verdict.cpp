@@ -7,7 +7,7 @@ namespace tarvelin {
 std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans)
 {
     std::vector<std::string> banned;
-    if (bans && file.error.empty()) {
+    if (bans && !file.error) {
         for (const BanEntry* entry : bans->Matches(IdentityOf(file.entries))) {
             banned.push_back(BanText(*entry));
         }
@@ -15,14 +15,14 @@ std::vector<std::string> BannedAs(const ApplicationFile& file, const std::option
     return banned;
 }
 
-std::string BanFinding(const std::string& entry)
+Finding BanFinding(const std::string& entry)
 {
-    return "banned: " + entry;
+    return {&findingwords::kBanned, {entry}};
 }
 
-std::vector<std::string> AllFindings(const Application& application)
+std::vector<Finding> AllFindings(const Application& application)
 {
-    std::vector<std::string> findings = application.findings;
+    std::vector<Finding> findings = application.findings;
     for (const std::string& entry : application.banned) {
         findings.push_back(BanFinding(entry));
     }

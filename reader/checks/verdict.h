@@ -12,12 +12,12 @@ namespace tarvelin {
 // The ban list's entries a file matches (BanText); none without a list or a text.
 std::vector<std::string> BannedAs(const ApplicationFile& file, const std::optional<BanList>& bans);
 
-// The finding a match is: "banned: <entry>".
-std::string BanFinding(const std::string& entry);
+// The finding a match is (findingwords::kBanned).
+Finding BanFinding(const std::string& entry);
 
-// What --check reports: the findings, then a "banned: <entry>" for each ban match. Empty when
-// the application is sound.
-std::vector<std::string> AllFindings(const Application& application);
+// What --check reports: the findings, then a BanFinding for each ban match. Empty when the
+// application is sound.
+std::vector<Finding> AllFindings(const Application& application);
 
 bool IsSound(const Application& application);
 

@@ -77,7 +77,7 @@ bool ListDuplicates(const ReaderCommand& command, const Reading& reading, bool a
 {
     std::vector<Listing> listings;
     const bool sound = EveryApplication(command, reading, [&](const Application& application) {
-        if (application.file.error.empty()) {
+        if (!application.file.error) {
             listings.push_back(ListingOf(application));
         }
         if (!IsSound(application)) {

@@ -12,7 +12,7 @@ namespace tarvelin {
 bool PrintMailboxes(const ReaderCommand& command, const Reading& reading)
 {
     return EveryApplication(command, reading, [](const Application& application) {
-        if (application.file.error.empty()) {
+        if (!application.file.error) {
             std::cout << "==> " << Describe(application.origin) << " <==\n"
                       << ReadableUtf8(application.file.text.text) << '\n';
         }
@@ -27,8 +27,9 @@ bool CheckApplications(const ReaderCommand& command, const Reading& reading)
 {
     return EveryApplication(command, reading, [](const Application& application) {
         std::cout << Describe(application.origin) << ": "
-                  << (IsSound(application) ? "OK"
-                                           : OneLineUtf8(JoinFindings(AllFindings(application))))
+                  << (IsSound(application)
+                          ? "OK"
+                          : OneLineUtf8(JoinFindings(English(AllFindings(application)))))
                   << '\n';
     });
 }
@@ -47,11 +48,12 @@ std::string CsvTable::Header() const
 
 std::string CsvTable::Row(const Application& application) const
 {
-    if (!application.file.error.empty()) {
+    if (application.file.error) {
         return {};
     }
-    std::vector<std::string> row = CsvRow(OneLineUtf8(application.origin.file),
-                                          application.file.entries, AllFindings(application));
+    std::vector<std::string> row =
+        CsvRow(OneLineUtf8(application.origin.file), application.file.entries,
+               English(AllFindings(application)));
     if (fromMail_) {
         row = Concatenated(MessageCsvFields(application.origin), row);
     }

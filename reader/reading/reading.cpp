@@ -17,15 +17,13 @@ namespace tarvelin {
 
 namespace {
 
-constexpr std::string_view kNoAttachment = "no .bf2 attachment";
-
-ApplicationFile NoText(std::string why)
+ApplicationFile NoText(Finding why)
 {
     return {std::move(why), {}, {}};
 }
 
 // An application without text: its first finding stands as the file's error.
-Application Unread(Origin origin, std::vector<std::string> findings)
+Application Unread(Origin origin, std::vector<Finding> findings)
 {
     ApplicationFile file = NoText(findings.front());
     return {std::move(origin), std::move(file), std::move(findings), {}};
@@ -48,13 +46,13 @@ Application FromAttachment(const MailMessage& message, const MailAttachment& att
 {
     Origin origin = MessageOrigin(message);
     origin.file = attachment.name;
-    std::vector<std::string> findings = message.problems;
-    if (!attachment.problem.empty()) {
-        findings.push_back(attachment.problem);
+    std::vector<Finding> findings = message.problems;
+    if (attachment.problem) {
+        findings.push_back(*attachment.problem);
         return Unread(std::move(origin), std::move(findings));
     }
     ApplicationFile file = ReadApplicationBytes(attachment.bytes, reading.key);
-    for (std::string& problem : FileProblems(file, reading.key)) {
+    for (Finding& problem : FileProblems(file, reading.key)) {
         findings.push_back(std::move(problem));
     }
     return Judged({std::move(origin), std::move(file), std::move(findings), {}}, reading.bans);
@@ -64,8 +62,8 @@ void VisitMessage(const MailMessage& message, const Reading& reading,
                   const ApplicationVisitor& visit)
 {
     if (message.attachments.empty()) {
-        std::vector<std::string> findings = message.problems;
-        findings.emplace_back(kNoAttachment);
+        std::vector<Finding> findings = message.problems;
+        findings.push_back({&findingwords::kNoAttachment, {}});
         visit(Unread(MessageOrigin(message), std::move(findings)));
     }
     for (const MailAttachment& attachment : message.attachments) {
@@ -103,7 +101,7 @@ void ReadMailbox(const QString& mailbox, const ReaderCommand& command, const Rea
     const auto onMessage = [&](const MailMessage& message) {
         VisitMessage(message, reading, visit);
     };
-    const auto onProblem = [&](const std::string& place, const std::string& why) {
+    const auto onProblem = [&](const std::string& place, const Finding& why) {
         visit(Unread({place, false, {}, {}, {}, {}, 0}, {why}));
     };
     if (command.input == ReaderInput::Imap) {
@@ -118,7 +116,7 @@ void ReadFile(const QString& fileName, const Reading& reading, const Application
 {
     const std::filesystem::path path = FilePath(fileName);
     ApplicationFile file = ReadApplicationFile(path, reading.key);
-    std::vector<std::string> findings = FileProblems(file, reading.key);
+    std::vector<Finding> findings = FileProblems(file, reading.key);
     visit(Judged({{{}, false, {}, {}, {}, PathBytes(path), ModificationTime(path)},
                   std::move(file),
                   std::move(findings),
@@ -154,7 +152,7 @@ void ReadApplications(const ReaderCommand& command, const Reading& reading,
 void ReportProblems(const Application& application)
 {
     std::cerr << "tarvelin-read: " << Describe(application.origin) << ": "
-              << OneLineUtf8(JoinFindings(AllFindings(application))) << '\n';
+              << OneLineUtf8(JoinFindings(English(AllFindings(application)))) << '\n';
 }
 
 } // namespace tarvelin

@@ -69,30 +69,30 @@ std::int64_t ArrivalTime(std::optional<std::int64_t> date, const std::optional<A
     return date && *date <= now + kDateLeeway ? *date : 0;
 }
 
-std::optional<std::string> DateFinding(std::optional<std::int64_t> date,
-                                       const std::optional<Arrival>& arrival, std::int64_t now)
+std::optional<Finding> DateFinding(std::optional<std::int64_t> date,
+                                   const std::optional<Arrival>& arrival, std::int64_t now)
 {
     if (!date) {
         return std::nullopt;
     }
     if (!arrival) {
         if (*date > now + kDateLeeway) {
-            return "Date in the future: " + UtcTimeText(*date);
+            return Finding{&findingwords::kDateInFuture, {UtcTimeText(*date)}};
         }
         return std::nullopt;
     }
     if (arrival->source == ArrivalSource::Server) {
         if (*date - arrival->time > kDateLeeway || arrival->time - *date > kDateLeeway) {
-            return "Date more than a day from arrival: " + UtcTimeText(*date) + ", received " +
-                   UtcTimeText(arrival->time);
+            return Finding{&findingwords::kDateFarFromArrival,
+                           {UtcTimeText(*date), UtcTimeText(arrival->time)}};
         }
         return std::nullopt;
     }
     const std::int64_t leeway =
         kDateLeeway + (arrival->source == ArrivalSource::ZonelessStorage ? kZoneLeeway : 0);
     if (*date - arrival->time > leeway) {
-        return "Date more than a day after the mailbox stored the message: " + UtcTimeText(*date) +
-               ", stored " + UtcTimeText(arrival->time);
+        return Finding{&findingwords::kDateAfterStorage,
+                       {UtcTimeText(*date), UtcTimeText(arrival->time)}};
     }
     return std::nullopt;
 }

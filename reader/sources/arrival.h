@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reader/text/finding.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,7 +60,7 @@ std::int64_t ArrivalTime(std::optional<std::int64_t> date, const std::optional<A
 // either way. Against a storage time, which a copy moves later but never earlier: more than a day
 // after it, and for a zoneless time a zone's offset more. Without either: more than a day ahead
 // of `now`. Nothing without a Date.
-std::optional<std::string> DateFinding(std::optional<std::int64_t> date,
-                                       const std::optional<Arrival>& arrival, std::int64_t now);
+std::optional<Finding> DateFinding(std::optional<std::int64_t> date,
+                                   const std::optional<Arrival>& arrival, std::int64_t now);
 
 } // namespace tarvelin

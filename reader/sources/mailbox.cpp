@@ -51,30 +51,30 @@ void InitGMime()
 
 // The parser's findings that mean the message is not laid out as MIME requires; header
 // niceties (duplicated or unencoded headers) are left out.
-std::optional<std::string> StructureProblem(GMimeParserWarning warning)
+const FindingWords* StructureProblem(GMimeParserWarning warning)
 {
     switch (warning) {
     case GMIME_WARN_MALFORMED_MULTIPART:
-        return "a multipart without its closing boundary or without parts";
+        return &findingwords::kMimeUnclosedMultipart;
     case GMIME_WARN_TRUNCATED_MESSAGE:
-        return "the message is cut short";
+        return &findingwords::kMimeCutShort;
     case GMIME_WARN_MALFORMED_MESSAGE:
-        return "the message is malformed";
+        return &findingwords::kMimeMalformed;
     case GMIME_CRIT_INVALID_HEADER_NAME:
-        return "an invalid header name";
+        return &findingwords::kMimeInvalidHeaderName;
     case GMIME_CRIT_MULTIPART_WITHOUT_BOUNDARY:
-        return "a multipart without a boundary";
+        return &findingwords::kMimeMultipartWithoutBoundary;
     case GMIME_CRIT_NESTING_OVERFLOW:
-        return "parts nested too deep";
+        return &findingwords::kMimeNestedTooDeep;
     case GMIME_WARN_PART_WITHOUT_CONTENT:
     case GMIME_CRIT_PART_WITHOUT_HEADERS_OR_CONTENT:
-        return "a part without content";
+        return &findingwords::kMimePartWithoutContent;
     default:
-        return std::nullopt;
+        return nullptr;
     }
 }
 
-void AddOnce(std::vector<std::string>& problems, std::string problem)
+void AddOnce(std::vector<Finding>& problems, Finding problem)
 {
     if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
         problems.push_back(std::move(problem));
@@ -84,9 +84,8 @@ void AddOnce(std::vector<std::string>& problems, std::string problem)
 void CollectWarning(gint64 /*offset*/, GMimeParserWarning warning, const gchar* /*item*/,
                     gpointer problems)
 {
-    if (const auto problem = StructureProblem(warning)) {
-        AddOnce(*static_cast<std::vector<std::string>*>(problems),
-                "broken MIME structure: " + *problem);
+    if (const FindingWords* problem = StructureProblem(warning)) {
+        AddOnce(*static_cast<std::vector<Finding>*>(problems), {problem, {}});
     }
 }
 
@@ -137,7 +136,7 @@ bool IsBase64Letter(char c)
 }
 
 // GMime's decoder skips what it cannot use; a cut or altered attachment would pass unseen.
-std::optional<std::string> Base64Problem(std::string_view text)
+std::optional<Finding> Base64Problem(std::string_view text)
 {
     std::size_t letters = 0;
     std::size_t padding = 0;
@@ -147,11 +146,11 @@ std::optional<std::string> Base64Problem(std::string_view text)
         } else if (IsBase64Letter(c) && padding == 0) {
             ++letters;
         } else if (!g_ascii_isspace(c)) {
-            return "the attachment's base64 holds stray characters";
+            return Finding{&findingwords::kBase64StrayCharacters, {}};
         }
     }
     if ((letters + padding) % 4 != 0 || padding > 2) {
-        return "the attachment's base64 is cut short";
+        return Finding{&findingwords::kBase64CutShort, {}};
     }
     return std::nullopt;
 }
@@ -178,30 +177,30 @@ MailAttachment ReadAttachment(GMimePart* part, std::string name, gint64& budget)
     MailAttachment attachment{std::move(name), {}, {}};
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (content == nullptr) {
-        attachment.problem = "the attachment has no content";
+        attachment.problem = Finding{&findingwords::kAttachmentEmpty, {}};
         return attachment;
     }
     GMimeStream* raw = g_mime_data_wrapper_get_stream(content);
     const gint64 length = g_mime_stream_length(raw);
     if (length > kMaxEncodedAttachment) {
-        attachment.problem = "the attachment is far too large for an application file";
+        attachment.problem = Finding{&findingwords::kAttachmentTooLarge, {}};
         return attachment;
     }
     if (length > budget) {
-        attachment.problem = "not read: the message's .bf2 attachments together are far too large";
+        attachment.problem = Finding{&findingwords::kAttachmentsTooLarge, {}};
         return attachment;
     }
     budget -= length;
     const std::optional<std::string> read = ReadStream(raw);
     if (!read) {
-        attachment.problem = std::string("the attachment cannot be read: ") + std::strerror(errno);
+        attachment.problem = Finding{&findingwords::kAttachmentUnreadable, {std::strerror(errno)}};
         return attachment;
     }
     const std::string& encoded = *read;
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
     if (encoding == GMIME_CONTENT_ENCODING_BASE64) {
         if (auto problem = Base64Problem(encoded)) {
-            attachment.problem = std::move(*problem);
+            attachment.problem = std::move(problem);
             return attachment;
         }
     }
@@ -226,9 +225,8 @@ void TakeAttachedMessage(GMimeMessagePart* part, Collector& collector)
         return;
     }
     if (collector.depth == kMaxAttachedMessageDepth) {
-        AddOnce(collector.out.problems, "messages attached inside each other more than " +
-                                            std::to_string(kMaxAttachedMessageDepth) +
-                                            " deep are not read");
+        AddOnce(collector.out.problems,
+                {&findingwords::kAttachedTooDeep, {std::to_string(kMaxAttachedMessageDepth)}});
         return;
     }
     ++collector.depth;
@@ -304,7 +302,7 @@ void DescribeMessage(GMimeMessage* message, const std::optional<Arrival>& arriva
     g_mime_message_foreach(message, TakeAttachment, &collector);
 }
 
-Object<GMimeStream> OpenReadOnly(const std::filesystem::path& path, std::string& why)
+Object<GMimeStream> OpenReadOnly(const std::filesystem::path& path, std::optional<Finding>& why)
 {
     OpenedFile file = OpenRegularFile(path);
     if (file.descriptor < 0) {
@@ -320,7 +318,7 @@ Object<GMimeMessage> NextMessage(GMimeParser* parser, GMimeParserOptions* option
     return Object<GMimeMessage>(g_mime_parser_construct_message(parser, options));
 }
 
-Options CollectingOptions(std::vector<std::string>& problems)
+Options CollectingOptions(std::vector<Finding>& problems)
 {
     Options options(g_mime_parser_options_new());
     g_mime_parser_options_set_warning_callback(options.get(), CollectWarning, &problems);
@@ -339,9 +337,9 @@ std::optional<Arrival> MaildirStorage(const std::filesystem::path& path)
 
 // Reads the message of a Maildir file into `out`; a message that cannot be made is one of its
 // problems. Returns why the file cannot be read.
-std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
+std::optional<Finding> ReadMaildirFile(const std::filesystem::path& path, MailMessage& out)
 {
-    std::string why;
+    std::optional<Finding> why;
     const Object<GMimeStream> stream = OpenReadOnly(path, why);
     if (!stream) {
         return why;
@@ -351,10 +349,10 @@ std::optional<std::string> ReadMaildirFile(const std::filesystem::path& path, Ma
     const Options options = CollectingOptions(out.problems);
     const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
     if (const auto failure = ReadFailure(stream.get())) {
-        return "cannot be read: " + *failure;
+        return Finding{&findingwords::kUnreadable, {*failure}};
     }
     if (!message) {
-        out.problems.emplace_back("broken MIME structure: no message could be read");
+        out.problems.push_back({&findingwords::kMimeNoMessage, {}});
         return std::nullopt;
     }
     DescribeMessage(message.get(), MailboxArrival(message.get(), MaildirStorage(path)), out);
@@ -388,7 +386,7 @@ std::vector<std::filesystem::path> MaildirFiles(const std::filesystem::path& mai
             }
         }
         if (error) {
-            problem(PathBytes(folder), "cannot be listed: " + error.message());
+            problem(PathBytes(folder), {&findingwords::kUnlisted, {error.message()}});
         }
     }
     // Maildir names begin with the delivery time, so the names give the order of arrival.
@@ -404,23 +402,23 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
 {
     InitGMime();
     const std::string place = PathBytes(path);
-    std::string why;
+    std::optional<Finding> why;
     const Object<GMimeStream> stream = OpenReadOnly(path, why);
     if (!stream) {
-        problem(place, why);
+        problem(place, *why);
         return;
     }
     char first = 0;
     if (const gssize count = g_mime_stream_read(stream.get(), &first, 1); count <= 0) {
         if (count < 0) {
-            problem(place, std::string("cannot be read: ") + std::strerror(errno));
+            problem(place, {&findingwords::kUnreadable, {std::strerror(errno)}});
         }
         return; // else an empty mailbox
     }
     g_mime_stream_reset(stream.get());
     const Object<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
-    std::vector<std::string> problems;
+    std::vector<Finding> problems;
     const Options options = CollectingOptions(problems);
     for (int number = 1; !g_mime_parser_eos(parser.get()); ++number) {
         problems.clear();
@@ -428,15 +426,14 @@ void ReadMbox(const std::filesystem::path& path, const MessageVisitor& visit,
         if (!message) {
             // The parser goes on from where its stream stands: it is read from only once it stops.
             if (const auto failure = ReadFailure(stream.get())) {
-                problem(place, "cannot be read" +
-                                   (number > 1 ? " after message " + std::to_string(number - 1)
-                                               : std::string()) +
-                                   ": " + *failure);
+                problem(place, number > 1 ? Finding{&findingwords::kUnreadableAfterMessage,
+                                                    {std::to_string(number - 1), *failure}}
+                                          : Finding{&findingwords::kUnreadable, {*failure}});
                 return;
             }
-            problem(place, number == 1 ? "not an mbox file: it does not begin with a \"From \" line"
-                                       : "message " + std::to_string(number) +
-                                             " cannot be read; the rest of the file is skipped");
+            problem(place, number > 1 ? Finding{&findingwords::kMboxMessageUnreadable,
+                                                {std::to_string(number)}}
+                                      : Finding{&findingwords::kNotMbox, {}});
             return;
         }
         MailMessage out{place + "#" + std::to_string(number), {}, {}, {}, 0, problems, {}};
@@ -455,7 +452,7 @@ void ReadMaildir(const std::filesystem::path& path, const MessageVisitor& visit,
 {
     InitGMime();
     if (!IsMaildirPart(path / "cur") && !IsMaildirPart(path / "new")) {
-        problem(PathBytes(path), "not a Maildir: it has neither cur/ nor new/");
+        problem(PathBytes(path), {&findingwords::kNotMaildir, {}});
         return;
     }
     for (const std::filesystem::path& file : MaildirFiles(path, problem)) {
@@ -480,7 +477,7 @@ MailMessage ReadServerMessage(std::string_view bytes, std::string place, std::in
     const Options options = CollectingOptions(out.problems);
     const Object<GMimeMessage> message = NextMessage(parser.get(), options.get());
     if (!message) {
-        out.problems.emplace_back("broken MIME structure: no message could be read");
+        out.problems.push_back({&findingwords::kMimeNoMessage, {}});
         return out;
     }
     const std::optional<Arrival> stored =

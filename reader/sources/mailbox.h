@@ -1,8 +1,11 @@
 #pragma once
 
+#include "reader/text/finding.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,23 +15,24 @@ namespace tarvelin {
 // A .bf2 attachment of a message, decoded from its transfer encoding.
 struct MailAttachment
 {
-    std::string name;    // the file name the message gives it, UTF-8
-    std::string bytes;   // the decoded bytes; empty when `problem` is set
-    std::string problem; // why it gives no bytes: damaged base64, far too large, unreadable
+    std::string name;               // the file name the message gives it, UTF-8
+    std::string bytes;              // the decoded bytes; empty when `problem` is set
+    std::optional<Finding> problem; // why it gives no bytes: damaged base64, far too large,
+                                    // unreadable
 };
 
 // One message of a mailbox: what names it, and its .bf2 attachments in message order, also
 // those of the messages attached to it (a forwarded application).
 struct MailMessage
 {
-    std::string place;                 // "<mbox>#<number>", or the path of its Maildir file, as
-                                       // bytes (see PathBytes)
-    std::string date;                  // the Date header as written, UTF-8
-    std::string from;                  // From, decoded to UTF-8
-    std::string messageId;             // "<id>", or empty
-    std::int64_t time = 0;             // when it came in, as seconds since 1970 (ArrivalTime)
-    std::vector<std::string> problems; // what is wrong with the message itself: unreadable,
-                                       // a broken MIME structure, a Date far from its arrival
+    std::string place;             // "<mbox>#<number>", or the path of its Maildir file, as
+                                   // bytes (see PathBytes)
+    std::string date;              // the Date header as written, UTF-8
+    std::string from;              // From, decoded to UTF-8
+    std::string messageId;         // "<id>", or empty
+    std::int64_t time = 0;         // when it came in, as seconds since 1970 (ArrivalTime)
+    std::vector<Finding> problems; // what is wrong with the message itself: unreadable,
+                                   // a broken MIME structure, a Date far from its arrival
     std::vector<MailAttachment> attachments;
 };
 
@@ -36,7 +40,7 @@ using MessageVisitor = std::function<void(const MailMessage&)>;
 
 // What of a mailbox could not be read, and why: the mailbox itself, a message file of a Maildir,
 // or its cur/ or new/. `place` is bytes (see PathBytes).
-using ProblemVisitor = std::function<void(const std::string& place, const std::string& why)>;
+using ProblemVisitor = std::function<void(const std::string& place, const Finding& why)>;
 
 // Visits the messages of an mbox file in order, one at a time: the file is streamed, never
 // loaded whole, and opened read-only. A message arrived at the date of its topmost Received

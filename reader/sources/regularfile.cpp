@@ -78,21 +78,29 @@ void Close(int fd)
 }
 #endif
 
-std::string KindProblem(int type)
+const FindingWords& KindProblem(int type)
 {
     if (type == kDirectory) {
-        return "it is a directory";
+        return findingwords::kDirectory;
     }
     if (type == kPipe) {
-        return "it is a named pipe, not a regular file";
+        return findingwords::kNamedPipe;
     }
     if (type == kDevice || type == kBlockDevice) {
-        return "it is a device, not a regular file";
+        return findingwords::kDevice;
     }
     if (type == kSocket) {
-        return "it is a socket, not a regular file";
+        return findingwords::kSocket;
     }
-    return "not a regular file";
+    return findingwords::kNotRegularFile;
+}
+
+Finding SystemProblem(int error)
+{
+    if (error == ENOENT) {
+        return {&findingwords::kNoSuchFile, {}};
+    }
+    return {&findingwords::kUnreadable, {std::strerror(error)}};
 }
 
 } // namespace
@@ -104,10 +112,9 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path)
         const int error = errno;
         // Windows opens no directory as a file, and says only that access is denied.
         if (std::error_code kindError; std::filesystem::is_directory(path, kindError)) {
-            return {-1, "cannot be read: " + KindProblem(kDirectory)};
+            return {-1, Finding{&KindProblem(kDirectory), {}}};
         }
-        return {-1, std::string("cannot be read: ") +
-                        (error == ENOENT ? "no such file" : std::strerror(error))};
+        return {-1, SystemProblem(error)};
     }
     // The kind is taken from the descriptor, so the file cannot be swapped in between.
     Status status = {};
@@ -116,9 +123,10 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path)
     if (known && type == kRegular) {
         return {fd, {}};
     }
-    const std::string why = known ? KindProblem(type) : std::strerror(errno);
+    Finding why = known ? Finding{&KindProblem(type), {}}
+                        : Finding{&findingwords::kUnreadable, {std::strerror(errno)}};
     Close(fd);
-    return {-1, "cannot be read: " + why};
+    return {-1, std::move(why)};
 }
 
 FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit)
@@ -137,10 +145,10 @@ FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit)
     const int error = errno;
     Close(file.descriptor);
     if (count < 0) {
-        return {{}, std::string("cannot be read: ") + std::strerror(error)};
+        return {{}, Finding{&findingwords::kUnreadable, {std::strerror(error)}}};
     }
     if (bytes.size() > limit) {
-        return {{}, "far too large: more than " + std::to_string(limit) + " bytes"};
+        return {{}, Finding{&findingwords::kOverLimit, {std::to_string(limit)}}};
     }
     return {std::move(bytes), {}};
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "reader/text/finding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,7 +17,7 @@ namespace tarvelin {
 struct OpenedFile
 {
     int descriptor = -1;
-    std::string problem;
+    std::optional<Finding> problem;
 };
 
 OpenedFile OpenRegularFile(const std::filesystem::path& path);
@@ -24,7 +27,7 @@ OpenedFile OpenRegularFile(const std::filesystem::path& path);
 struct FileBytes
 {
     std::string bytes;
-    std::string problem;
+    std::optional<Finding> problem;
 };
 
 FileBytes ReadRegularFile(const std::filesystem::path& path, std::size_t limit);

@@ -341,7 +341,7 @@ void TestDesk::readsMaildirAndOpensReport()
     ReaderOutput({"--banned", banList_, "--html", cli, "--maildir", maildir_});
     QFile cliReport(cli);
     QVERIFY(cliReport.open(QIODevice::ReadOnly));
-    const QRegularExpression written("<li>written [^<]*</li>");
+    const QRegularExpression written("<li>Составлен [^<]*</li>");
     QCOMPARE(QString::fromUtf8(page).remove(written),
              QString::fromUtf8(cliReport.readAll()).remove(written));
     // The counts, from the reader's own --check, with the ban list and without.
@@ -351,7 +351,7 @@ void TestDesk::readsMaildirAndOpensReport()
     const int banned = ReaderCheckCounts({"--banned", banList_, "--maildir", maildir_}).banned;
     QCOMPARE(LabelText(*window, "bansHit"), QString::number(banned));
     QVERIFY(banned != 0);
-    QVERIFY(page.contains("in " + LabelText(*window, "duplicateGroups").toUtf8() + " groups"));
+    QVERIFY(page.contains("(групп: " + LabelText(*window, "duplicateGroups").toUtf8() + ")"));
     QVERIFY(LabelText(*window, "duplicateGroups") != "0");
     QVERIFY(Control<QPushButton>(*window, "openReport")->isEnabled());
     Control<QPushButton>(*window, "openReport")->click();

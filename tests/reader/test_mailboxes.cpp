@@ -1084,7 +1084,10 @@ void MailboxTest::forgedDateLeavesTheDaysAlone()
     const QString report = NewPath(QStringLiteral("report.html"));
     const Outcome html = Run({QStringLiteral("--html"), report, option}, {mailbox});
     QCOMPARE(html.exitCode, 1);
-    QVERIFY(QString::fromUtf8(ReadAll(report)).contains(QString::fromLatin1(finding)));
+    QVERIFY(
+        QString::fromUtf8(ReadAll(report))
+            .contains(QStringLiteral("Date расходится с приходом больше чем на сутки: "
+                                     "2100-01-01 09:00:00 UTC, получено 2026-03-06 10:00:00 UTC")));
     QCOMPARE(ChartDays(report),
              QStringLiteral("2026-03-02: 1 | 2026-03-03: 1 | 2026-03-04: 0 | 2026-03-05: 0 | "
                             "2026-03-06: 1"));

@@ -184,6 +184,8 @@ private:
 private slots:
     void initTestCase();
     void rowsAreAllThereNewestFirst();
+    void pageSpeaksRussian_data();
+    void pageSpeaksRussian();
     void sortsByAnyColumn_data();
     void sortsByAnyColumn();
     void filtersByTypedText_data();
@@ -239,12 +241,62 @@ void ReportTest::rowsAreAllThereNewestFirst()
     QCOMPARE(CellText(0, "time"), QStringLiteral("1:15")); // 75 seconds
     QCOMPARE(CellText(0, "age"), QStringLiteral("36"));
     QCOMPARE(CellText(0, "clan"), QStringLiteral("VLM"));
-    QCOMPARE(CellText(3, "findings"), QStringLiteral("HWID does not match HDDSN"));
+    QCOMPARE(CellText(3, "findings"), QStringLiteral("HWID не соответствует HDDSN"));
     QCOMPARE(CellText(0, "banned"),
              QStringLiteral("MAC 00-0A-FF-10-20-3C (second account <b>of a cheat</b>)"));
-    QVERIFY(CellText(4, "findings").startsWith("not an application file"));
+    QCOMPARE(
+        CellText(4, "findings"),
+        QStringLiteral("не файл заявки или зашифрован другим ключом: не начинается с [General]"));
     QCOMPARE(Evaluate("document.getElementById('shown').textContent").toString(),
-             QStringLiteral("5 applications"));
+             QStringLiteral("заявок: 5"));
+}
+
+// Each row: what of the page a script reads, and its exact words.
+void ReportTest::pageSpeaksRussian_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("words");
+    const auto texts = [](const QString& selector) {
+        return QString("Array.from(document.querySelectorAll('%1'), e => e.textContent.trim())"
+                       ".join(' | ')")
+            .arg(selector);
+    };
+    QTest::newRow("language") << "document.documentElement.lang"
+                              << "ru";
+    QTest::newRow("title") << "document.title"
+                           << "Заявки Tarvelin";
+    QTest::newRow("heading") << texts("h1") << "Заявки Tarvelin";
+    QTest::newRow("summary") << texts(".summary li:not(:last-child)")
+                             << "Заявок: 5 | С замечаниями: 2 | В бан-листе: 1 | "
+                                "Дубликатов: 2 (групп: 1)";
+    QTest::newRow("chart captions") << texts("figcaption") << "Баллы | Заявки по дням";
+    QTest::newRow("chart titles") << texts("svg.chart > title")
+                                  << "Заявки по баллам | Заявки по дням";
+    QTest::newRow("score labels") << texts("#score-chart text.label")
+                                  << "<150 | 150 | 160 | 170 | 180 | 190 | 200 | прочие";
+    QTest::newRow("listings") << texts(".listing h2") << "Баны (заявок: 1) | Дубликаты (групп: 1)";
+    QTest::newRow("filter box") << "document.getElementById('filter').placeholder"
+                                << "Фильтр: ник, PID, клан, замечания, письмо, любое значение";
+    QTest::newRow("filters") << texts(".controls label")
+                             << "только с замечаниями | только из бан-листа | только дубликаты";
+    QTest::newRow("column captions")
+        << texts("#applications th")
+        << "Дата (UTC) | Ник | PID | Клан | Возраст | Баллы | Время теста | Замечания | "
+           "Бан-лист | Группа";
+    QTest::newRow("group cell") << texts("#app-0 td.group") << "Г1";
+    QTest::newRow("group listing") << texts("#group-1 .shared, #group-1 .banned-mark")
+                                   << "Группа 1, совпадают HWID "
+                                      "4e9de919e01ba54b63c610214da05425: | в бан-листе";
+}
+
+void ReportTest::pageSpeaksRussian()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, words);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return Evaluate("document.documentElement.dataset.state") == "done"; },
+        kScriptTimeoutMs));
+    QCOMPARE(Evaluate(script).toString(), words);
 }
 
 // Each row: the column clicked, and the rows shown after one click and after a second.
@@ -313,7 +365,7 @@ void ReportTest::filtersByTypedText_data()
     QTest::newRow("a value of the record") << "москва"
                                            << ""
                                            << "3 2 1 0";
-    QTest::newRow("a finding") << "does not match"
+    QTest::newRow("a finding") << "не соответствует"
                                << ""
                                << "3";
     QTest::newRow("the file name") << "garbage"
@@ -407,11 +459,11 @@ void ReportTest::applicationOpensToItsRecordAndFile()
     QCOMPARE(Evaluate("document.getElementById('detail').hidden").toBool(), false);
     const QString detail = Evaluate("document.getElementById('detail-body').innerText").toString();
     for (const QString& shown :
-         {QStringLiteral("Banned\nMAC 00-0A-FF-10-20-3C (second account <b>of a cheat</b>)"),
-          QStringLiteral("Applied more than once: group 1, sharing HWID "
+         {QStringLiteral("В бан-листе\nMAC 00-0A-FF-10-20-3C (second account <b>of a cheat</b>)"),
+          QStringLiteral("Дубликаты: группа 1, совпадают HWID "
                          "4e9de919e01ba54b63c610214da05425\n2026-03-03 09:30 \u2014 Alpha (PID "
-                         "61616)\nFindings: none\n"),
-          QStringLiteral("The file\nFile\n") + files_[0] + "\nModified\n2026-03-01 09:30 UTC",
+                         "61616)\nЗамечаний нет\n"),
+          QStringLiteral("Файл\nФайл\n") + files_[0] + "\nИзменён\n2026-03-01 09:30 UTC",
           QStringLiteral("[Personal]"), QStringLiteral("City\tМосква"),
           QStringLiteral("[Comment]\n0\tПривет"), QStringLiteral("TestTime\t75")}) {
         QVERIFY2(detail.contains(shown), qPrintable(shown + " not in " + detail));

@@ -53,7 +53,7 @@ std::vector<Bar> ScoreBars(const std::vector<std::optional<long long>>& scores)
     for (long long score = kLowestScore; score <= kHighestScore; score += kScoreStep) {
         bars.push_back({std::to_string(score), 0});
     }
-    bars.push_back({"other", 0});
+    bars.push_back({"прочие", 0});
     for (const std::optional<long long>& score : scores) {
         std::size_t bar = bars.size() - 1;
         if (score && *score < kLowestScore) {

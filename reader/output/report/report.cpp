@@ -242,17 +242,19 @@ std::string Summary(const std::vector<ReportEntry>& entries,
                     std::int64_t generated)
 {
     const ReportCounts counts = CountReport(entries, groups);
-    const auto item = [](std::size_t count, const std::string& what, const std::string& key) {
-        return "<li data-summary=\"" + key + "\"><b>" + std::to_string(count) + "</b> " + what +
-               "</li>";
+    // "Заявок: 5": the count after its word, whose form then never depends on the count.
+    const auto item = [](const std::string& what, std::size_t count, const std::string& key,
+                         const std::string& after = {}) {
+        return "<li data-summary=\"" + key + "\">" + what + ": <b>" + std::to_string(count) +
+               "</b>" + after + "</li>";
     };
-    return item(counts.applications, "applications", "applications") +
-           item(counts.withFindings, "with findings", "findings") +
-           (withBans ? item(counts.banned, "banned", "banned")
-                     : std::string("<li data-summary=\"banned\">no ban list given</li>")) +
-           item(counts.inGroups,
-                "in " + std::to_string(counts.groups) + " groups of the same player", "twice") +
-           "<li>written " + TimeText(generated) + "</li>";
+    return item("Заявок", counts.applications, "applications") +
+           item("С замечаниями", counts.withFindings, "findings") +
+           (withBans ? item("В бан-листе", counts.banned, "banned")
+                     : std::string("<li data-summary=\"banned\">Бан-лист не задан</li>")) +
+           item("Дубликатов", counts.inGroups, "twice",
+                " (групп: " + std::to_string(counts.groups) + ")") +
+           "<li>Составлен " + TimeText(generated) + "</li>";
 }
 
 std::string Charts(const std::vector<ReportEntry>& entries)
@@ -268,11 +270,11 @@ std::string Charts(const std::vector<ReportEntry>& entries)
     const std::vector<Bar> days = DailyBars(times, kMaxChartDays);
     const std::size_t dayLabelEvery =
         std::max<std::size_t>(1, (days.size() + kDayLabels - 1) / kDayLabels);
-    return "<figure id=\"score-chart\"><figcaption>Scores</figcaption>" +
-           BarChartSvg(ScoreBars(scores), "Applications by score", 1) +
-           "</figure><figure id=\"day-chart\"><figcaption>Applications per day" +
-           (days.size() == kMaxChartDays ? std::string(" (the last 366 days)") : "") +
-           "</figcaption>" + BarChartSvg(days, "Applications per day", dayLabelEvery) + "</figure>";
+    return "<figure id=\"score-chart\"><figcaption>Баллы</figcaption>" +
+           BarChartSvg(ScoreBars(scores), "Заявки по баллам", 1) +
+           "</figure><figure id=\"day-chart\"><figcaption>Заявки по дням" +
+           (days.size() == kMaxChartDays ? std::string(" (последние 366 дней)") : "") +
+           "</figcaption>" + BarChartSvg(days, "Заявки по дням", dayLabelEvery) + "</figure>";
 }
 
 std::string Asset(const char* name)
@@ -345,8 +347,8 @@ void WriteFilled(std::string_view page, const PageParts& parts, const PageWriter
 ReportEntry ReportEntryOf(const Application& application, std::size_t index)
 {
     const std::vector<IniEntry>& entries = application.file.entries;
-    const bool hasText = application.file.error.empty();
-    const std::vector<std::string>& findings = application.findings;
+    const bool hasText = !application.file.error;
+    const std::vector<Finding>& findings = application.findings;
     std::string row;
     row.reserve(kRowBytes);
     row += "{\"i\":" + std::to_string(index) + ",\"t\":" + std::to_string(application.origin.time) +
@@ -357,7 +359,7 @@ ReportEntry ReportEntryOf(const Application& application, std::size_t index)
         AppendJson(row, ReadableUtf8(FindValue(entries, section, key).value_or("")));
     }
     row += "],\"f\":";
-    AppendJsonList(row, findings);
+    AppendJsonList(row, Russian(findings));
     row += ",\"b\":";
     AppendJsonList(row, application.banned);
     row += '}';

@@ -43,7 +43,7 @@
     }
 
     function dateText(time) {
-        return time ? new Date(time * 1000).toISOString().slice(0, 16).replace('T', ' ') : 'no date';
+        return time ? new Date(time * 1000).toISOString().slice(0, 16).replace('T', ' ') : 'без даты';
     }
 
     function minutesText(seconds) {
@@ -59,7 +59,7 @@
     }
 
     function groupLabel(app) {
-        return groupOf.has(app.i) ? 'G' + (groupOf.get(app.i) + 1) : '';
+        return groupOf.has(app.i) ? 'Г' + (groupOf.get(app.i) + 1) : '';
     }
 
     // Each application's row: "c" holds its nick, PID, clan, age, score and test time.
@@ -67,7 +67,7 @@
     const pid = (a) => a.c[1];
 
     function name(app) {
-        return nick(app) || (app.text ? '(no nick)' : '(no application)');
+        return nick(app) || (app.text ? '(без ника)' : '(нет заявки)');
     }
 
     // The application's origin ("o") and record: the value of each of data.keys ("v") and every
@@ -202,12 +202,12 @@
         const needle = filterBox.value.trim().toLowerCase();
         order = apps.filter((app) => wanted(app, needle)).sort(compare);
         if (!loaded) {
-            shown.textContent = 'the newest ' + apps.length + ' of ' + data.count +
-                ' applications; the others are loading';
+            shown.textContent = 'заявок: ' + data.count + ', показаны новейшие ' + apps.length +
+                ', остальные загружаются';
         } else {
             shown.textContent = order.length === apps.length
-                ? apps.length + ' applications'
-                : order.length + ' of ' + apps.length + ' applications';
+                ? 'заявок: ' + apps.length
+                : 'показано: ' + order.length + ' из ' + apps.length;
         }
         tbody.textContent = '';
         document.documentElement.dataset.state = 'rendering';
@@ -270,16 +270,16 @@
         title.id = 'detail-title';
         detailBody.appendChild(title);
         if (app.b.length) {
-            detailBody.appendChild(element('h3', 'Banned'));
+            detailBody.appendChild(element('h3', 'В бан-листе'));
             detailBody.appendChild(list(app.b, 'banned-list'));
         }
         if (groupOf.has(app.i)) {
             const number = groupOf.get(app.i);
             const group = data.groups[number];
             const heading = element('h3');
-            heading.appendChild(document.createTextNode('Applied more than once: '));
-            heading.appendChild(link('group ' + (number + 1), 'group-' + (number + 1)));
-            heading.appendChild(document.createTextNode(', sharing ' + group.shared.join('; ')));
+            heading.appendChild(document.createTextNode('Дубликаты: '));
+            heading.appendChild(link('группа ' + (number + 1), 'group-' + (number + 1)));
+            heading.appendChild(document.createTextNode(', совпадают ' + group.shared.join('; ')));
             detailBody.appendChild(heading);
             const others = element('ul');
             group.members.filter((i) => i !== app.i).forEach((i) => {
@@ -289,21 +289,21 @@
             });
             detailBody.appendChild(others);
         }
-        detailBody.appendChild(element('h3', app.f.length ? 'Findings' : 'Findings: none'));
+        detailBody.appendChild(element('h3', app.f.length ? 'Замечания' : 'Замечаний нет'));
         if (app.f.length) {
             detailBody.appendChild(list(app.f));
         }
         const record = recordOf(app);
         if (!record) {
-            detailBody.appendChild(element('p', 'The record is still loading.'));
+            detailBody.appendChild(element('p', 'Запись ещё загружается.'));
             return;
         }
         const o = record.o;
-        detailBody.appendChild(element('h3', o.mail ? 'The mail it came in' : 'The file'));
+        detailBody.appendChild(element('h3', o.mail ? 'Письмо, с которым она пришла' : 'Файл'));
         detailBody.appendChild(facts(o.mail
-            ? [['Message', o.place], ['Date', o.date], ['From', o.from], ['Message-ID', o.id],
-                ['Attachment', o.file]]
-            : [['File', o.file || o.place], ['Modified', app.t ? dateText(app.t) + ' UTC' : '']]));
+            ? [['Письмо', o.place], ['Дата', o.date], ['От', o.from], ['Message-ID', o.id],
+                ['Вложение', o.file]]
+            : [['Файл', o.file || o.place], ['Изменён', app.t ? dateText(app.t) + ' UTC' : '']]));
         for (const [section, entries] of sectionsOf(record)) {
             detailBody.appendChild(element('h3', '[' + section + ']'));
             const records = element('table');
@@ -350,9 +350,10 @@
         }
     }
 
+    // `what` is the word the count follows: "заявок: 3".
     function showListing(id, count, what) {
         const listing = document.getElementById(id);
-        listing.querySelector('h2').textContent += ' (' + count + ' ' + what + ')';
+        listing.querySelector('h2').textContent += ' (' + what + ': ' + count + ')';
         listing.open = count <= openListing;
         listing.hidden = false;
     }
@@ -367,14 +368,14 @@
                 li.appendChild(document.createTextNode(': ' + app.b.join('; ')));
                 ul.appendChild(li);
             });
-            showListing('banned', banned.length, banned.length === 1 ? 'application' : 'applications');
+            showListing('banned', banned.length, 'заявок');
         }
         if (data.groups.length) {
             const ol = document.querySelector('#groups ol');
             data.groups.forEach((group, number) => {
                 const li = element('li');
                 li.id = 'group-' + (number + 1);
-                li.appendChild(element('span', 'Group ' + (number + 1) + ', sharing ' +
+                li.appendChild(element('span', 'Группа ' + (number + 1) + ', совпадают ' +
                     group.shared.join('; ') + ': ', 'shared'));
                 group.members.forEach((i, n) => {
                     if (n > 0) {
@@ -382,12 +383,12 @@
                     }
                     li.appendChild(appLink(apps[i]));
                     if (apps[i].b.length) {
-                        li.appendChild(element('b', ' banned', 'banned-mark'));
+                        li.appendChild(element('b', ' в бан-листе', 'banned-mark'));
                     }
                 });
                 ol.appendChild(li);
             });
-            showListing('groups', data.groups.length, data.groups.length === 1 ? 'group' : 'groups');
+            showListing('groups', data.groups.length, 'групп');
         }
     }
 

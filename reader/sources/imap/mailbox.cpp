@@ -161,23 +161,22 @@ std::vector<std::uint64_t> SizesOf(Sessions& sessions, const std::vector<std::ui
 
 // Why the server did not deliver the message `uid`, from how it ended the command that asked for
 // it alone or among messages it sent.
-std::string Undelivered(std::uint32_t uid, const FetchAnswer& answer)
+const FindingWords& UndeliveredWords(FetchEnd end)
 {
-    std::string how;
-    switch (answer.end) {
+    switch (end) {
     case FetchEnd::Done:
-        how = "it answered \"" + answer.words +
-              "\" without it: the message left the folder after the reader listed it";
-        break;
+        return findingwords::kUndeliveredGone;
     case FetchEnd::Refused:
-        how = "it answered \"" + answer.words + "\"";
-        break;
+        return findingwords::kUndeliveredRefused;
     case FetchEnd::Closed:
-        how = "it said \"" + answer.words + "\" and closed the connection";
         break;
     }
-    return "the IMAP server did not deliver this message (UID " + std::to_string(uid) +
-           "): " + how + "; the next run asks for it again";
+    return findingwords::kUndeliveredClosed;
+}
+
+Finding Undelivered(std::uint32_t uid, const FetchAnswer& answer)
+{
+    return {&UndeliveredWords(answer.end), {std::to_string(uid), answer.words}};
 }
 
 // The next batch of `pending` (positions in `uids`): up to kImapBatch messages of up to
@@ -205,15 +204,15 @@ std::vector<std::size_t> NextBatch(std::deque<std::size_t>& pending,
 
 // Fetches `missing` into the cache, each message kept as it arrives. Returns why the server did
 // not deliver each of those it did not.
-std::map<std::uint32_t, std::string> FetchBodies(Sessions& sessions, const ImapCache& cache,
-                                                 const std::vector<std::uint32_t>& missing,
-                                                 FetchProgress& count)
+std::map<std::uint32_t, Finding> FetchBodies(Sessions& sessions, const ImapCache& cache,
+                                             const std::vector<std::uint32_t>& missing,
+                                             FetchProgress& count)
 {
     // With one message the batch is that one, whatever its size.
     const std::vector<std::uint64_t> sizes = missing.size() > 1
                                                  ? SizesOf(sessions, missing)
                                                  : std::vector<std::uint64_t>(missing.size(), 1);
-    std::map<std::uint32_t, std::string> undelivered;
+    std::map<std::uint32_t, Finding> undelivered;
     std::deque<std::size_t> pending(missing.size());
     for (std::size_t i = 0; i < missing.size(); ++i) {
         pending[i] = i;
@@ -258,14 +257,13 @@ std::map<std::uint32_t, std::string> FetchBodies(Sessions& sessions, const ImapC
 }
 
 // Fetches `missing` into the cache, saying how many came where the connection is lost.
-std::map<std::uint32_t, std::string> FetchInto(Sessions& sessions, const ImapCache& cache,
-                                               const std::vector<std::uint32_t>& missing,
-                                               bool progress, const FetchObserver& fetched)
+std::map<std::uint32_t, Finding> FetchInto(Sessions& sessions, const ImapCache& cache,
+                                           const std::vector<std::uint32_t>& missing, bool progress,
+                                           const FetchObserver& fetched)
 {
     FetchProgress count(progress, missing.size(), fetched);
     try {
-        std::map<std::uint32_t, std::string> undelivered =
-            FetchBodies(sessions, cache, missing, count);
+        std::map<std::uint32_t, Finding> undelivered = FetchBodies(sessions, cache, missing, count);
         count.End();
         return undelivered;
     } catch (const ImapError& error) {
@@ -304,7 +302,7 @@ void ReadImapFolder(const ImapConnection& connection, const std::filesystem::pat
     for (const std::uint32_t gone : Missing(kept, onServer)) {
         cache.Forget(gone);
     }
-    const std::map<std::uint32_t, std::string> undelivered =
+    const std::map<std::uint32_t, Finding> undelivered =
         FetchInto(sessions, cache, Missing(onServer, kept), progress, fetched);
     sessions.Close();
     for (const std::uint32_t uid : onServer) {
