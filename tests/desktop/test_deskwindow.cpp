@@ -292,7 +292,7 @@ void TestDeskWindow::readsAMaildirByKeyboard()
                  qPrintable(caption + u' ' + CountRead(tree_, caption) + u'\n' + tree_.outline()));
     }
     const QString groups = CountRead(tree_, QStringLiteral("Групп повторов:"));
-    QVERIFY2(ReportText(report).contains("in " + groups.toUtf8() + " groups"), qPrintable(groups));
+    QVERIFY2(ReportText(report).contains("(групп: " + groups.toUtf8() + ")"), qPrintable(groups));
     desktop_.keepScreenshot(Shown(), QStringLiteral("desk-result"));
 }
 
