@@ -1,14 +1,15 @@
-// The administrators' Windows packages under Wine: the desk from the zip reads a Maildir chosen
-// by real keys to a report that names every applicant; its installer installs just for the
-// administrator, upgrades in place, and uninstalls, under an entry of its own beside the players'
-// Tarvelin. The packages come from scripts/package-windows.sh; without them the test says it is
-// skipped.
+// The administrators' Windows packages under Wine: the desk from the zip reads a Maildir by real
+// keys to a report that names every applicant, keeps painting while it reads and stops at
+// «Отмена»; its installer installs just for the administrator, upgrades in place, and
+// uninstalls, under an entry of its own beside the players' Tarvelin. The packages come from
+// scripts/package-windows.sh; without them the test says it is skipped.
 #include "../desk/mailboxes.h"
 #include "program.h"
 #include "walk.h"
 #include "wineprefix.h"
 #include "xdesktop.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,7 +26,11 @@ const QString kFolder = QStringLiteral("Tarvelin Desk");
 const QString kUninstallKey =
     QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 const QString kStartMenu = QStringLiteral("AppData/Roaming/Microsoft/Windows/Start Menu/Programs/");
+// A Maildir the desk reads at once, and one it reads long enough under Wine (some twenty seconds)
+// for «Отмена» to meet the reading; both whole, as the generator damages only every 997th message.
 constexpr int kApplicants = 30;
+constexpr int kManyApplicants = 990;
+constexpr int kReadingMs = 180000;
 
 // A Windows path of this machine's file, as Wine maps the Unix root to Z:.
 QString WindowsPath(const QString& path)
@@ -52,10 +57,10 @@ QStringList Reports(WinePrefix& prefix)
     return reports;
 }
 
-// Whether `report` names each generated applicant.
-bool NamesEveryApplicant(const QByteArray& report)
+// Whether `report` names each of the `applicants` generated.
+bool NamesEveryApplicant(const QByteArray& report, int applicants)
 {
-    for (int i = 0; i < kApplicants; ++i) {
+    for (int i = 0; i < applicants; ++i) {
         if (!report.contains("\"Player" + QByteArray::number(i) + '"')) {
             return false;
         }
@@ -107,44 +112,43 @@ private slots:
     // Alt+M (the folder's field) and Return to the report.
     void readsAMaildirFromTheZip()
     {
-        const QString maildir = scratch_.filePath(QStringLiteral("Maildir"));
-        const QString mbox = maildir + QStringLiteral(".mbox");
-        const QString generated = GenerateMbox(mbox, kApplicants);
-        QVERIFY2(generated.isEmpty(), qPrintable(generated));
-        const QString converted = MboxToMaildir(mbox, maildir);
-        QVERIFY2(converted.isEmpty(), qPrintable(converted));
-
         WinePrefix prefix(scratch_.filePath(QStringLiteral("zip-prefix")));
-        QVERIFY(prefix.create());
-        const QString source = QStringLiteral("HKCU\\Software\\Tarvelin\\tarvelin-desk\\Source");
-        for (const auto& [name, value] :
-             {std::pair{QStringLiteral("Kind"), QStringLiteral("maildir")},
-              std::pair{QStringLiteral("Maildir"), WindowsPath(maildir)}}) {
-            QVERIFY(prefix.wine({QStringLiteral("reg"), QStringLiteral("add"), source,
-                                 QStringLiteral("/v"), name, QStringLiteral("/d"), value,
-                                 QStringLiteral("/f")}));
-        }
-        std::unique_ptr<Program> desk =
-            prefix.start(programDir_ + u'/' + kProgram, scratch_.path(), {});
-        const std::uint32_t window = desktop_.findWindow(desk->pid(), kTitle, 60000);
-        QVERIFY2(window != 0, qPrintable(desk->output()));
-        QVERIFY(XDesktop::waitFor([&] { return desktop_.isViewable(window); }, 10000));
-        QCOMPARE(desktop_.windowName(window), kTitle);
-        QVERIFY(XDesktop::activate(window));
-        QVERIFY(XDesktop::waitFor([&] { return desktop_.hasInputFocus(window); }, 10000));
-
+        const std::unique_ptr<Program> desk = startOnAMaildir(prefix, kApplicants);
+        QVERIFY(desk);
+        QCOMPARE(desktop_.windowName(window_), kTitle);
         QVERIFY(XDesktop::pressKey("alt+m"));
         QVERIFY(XDesktop::pressKey("Return"));
-        QByteArray report;
-        const bool read = XDesktop::waitFor(
-            [&] {
-                const QStringList reports = Reports(prefix);
-                report = reports.size() == 1 ? Contents(reports.first()) : QByteArray();
-                return NamesEveryApplicant(report);
-            },
-            120000);
-        desktop_.keepScreenshot(desktop_.geometry(window), QStringLiteral("wine-desk-read"));
-        QVERIFY2(read, qPrintable(Reports(prefix).join(u' ') + u'\n' + desk->output()));
+        verifyReport(prefix, *desk, kApplicants);
+    }
+
+    // While it reads, the window keeps painting (its busy bar moves); Return on «Отмена», which
+    // has the keyboard then, stops the reading without a report, and Return on «Прочитать», which
+    // has it afterwards, reads the whole folder.
+    void cancelStopsTheReading()
+    {
+        WinePrefix prefix(scratch_.filePath(QStringLiteral("cancel-prefix")));
+        const std::unique_ptr<Program> desk = startOnAMaildir(prefix, kManyApplicants);
+        QVERIFY(desk);
+        const QRect area = desktop_.geometry(window_);
+        // The window's right side holds the progress bar, and none of the buttons, which the
+        // native style keeps pulsing while they have the keyboard.
+        const QRect right(area.x() + area.width() * 3 / 5, area.y(), area.width() * 2 / 5,
+                          area.height());
+        const QImage idle = desktop_.grab(right);
+        QVERIFY(XDesktop::pressKey("alt+m"));
+        QVERIFY(XDesktop::pressKey("Return"));
+        QVERIFY(XDesktop::waitFor([&] { return desktop_.grab(right) != idle; }, 10000));
+        const QImage reading = desktop_.grab(right);
+        QVERIFY(XDesktop::waitFor([&] { return desktop_.grab(right) != reading; }, 5000));
+        desktop_.keepScreenshot(area, QStringLiteral("wine-desk-reading"));
+        // Ended, the progress bar stands still.
+        const QImage cancelling = desktop_.grab(right);
+        QVERIFY(XDesktop::pressKey("Return"));
+        QVERIFY(desktop_.waitForChangeDrawn(right, cancelling, 30000, 2000));
+        QVERIFY2(Reports(prefix).isEmpty(), qPrintable(Reports(prefix).join(u' ')));
+
+        QVERIFY(XDesktop::pressKey("Return"));
+        verifyReport(prefix, *desk, kManyApplicants);
     }
 
     // Just for the administrator, without a UAC prompt: the folder, its own uninstall entry and
@@ -211,6 +215,60 @@ private slots:
     }
 
 private:
+    // Makes `prefix` and starts the desk from the zip in it, with a Maildir of `applicants`
+    // remembered as the last source (in the registry, where Qt keeps a program's settings on
+    // Windows), and its window active as window_; null when any of it failed.
+    std::unique_ptr<Program> startOnAMaildir(WinePrefix& prefix, int applicants)
+    {
+        const QString maildir = scratch_.filePath(QStringLiteral("Maildir-%1").arg(applicants));
+        const QString mbox = maildir + QStringLiteral(".mbox");
+        for (const QString& failure :
+             {GenerateMbox(mbox, applicants), MboxToMaildir(mbox, maildir)}) {
+            if (!failure.isEmpty()) {
+                qWarning() << failure;
+                return {};
+            }
+        }
+        if (!prefix.create()) {
+            return {};
+        }
+        const QString source = QStringLiteral("HKCU\\Software\\Tarvelin\\tarvelin-desk\\Source");
+        for (const auto& [name, value] :
+             {std::pair{QStringLiteral("Kind"), QStringLiteral("maildir")},
+              std::pair{QStringLiteral("Maildir"), WindowsPath(maildir)}}) {
+            if (!prefix.wine({QStringLiteral("reg"), QStringLiteral("add"), source,
+                              QStringLiteral("/v"), name, QStringLiteral("/d"), value,
+                              QStringLiteral("/f")})) {
+                return {};
+            }
+        }
+        std::unique_ptr<Program> desk =
+            prefix.start(programDir_ + u'/' + kProgram, scratch_.path(), {});
+        window_ = desktop_.findWindow(desk->pid(), kTitle, 60000);
+        if (window_ == 0 ||
+            !XDesktop::waitFor([&] { return desktop_.isViewable(window_); }, 10000) ||
+            !XDesktop::activate(window_) ||
+            !XDesktop::waitFor([&] { return desktop_.hasInputFocus(window_); }, 10000)) {
+            qWarning() << "no active window" << kTitle << desk->output();
+            return {};
+        }
+        return desk;
+    }
+
+    // The one report the desk writes names every applicant.
+    void verifyReport(WinePrefix& prefix, Program& desk, int applicants)
+    {
+        const bool read = XDesktop::waitFor(
+            [&] {
+                const QStringList reports = Reports(prefix);
+                return reports.size() == 1 &&
+                       NamesEveryApplicant(Contents(reports.first()), applicants);
+            },
+            kReadingMs);
+        desktop_.keepScreenshot(desktop_.geometry(window_), QStringLiteral("wine-desk-read"));
+        QVERIFY2(read, qPrintable(Reports(prefix).join(u' ') + u'\n' + desk.output()));
+    }
+
     static QString installed(WinePrefix& prefix)
     {
         return prefix.profile(QStringLiteral("AppData/Local/Programs/") + kFolder);
@@ -226,6 +284,7 @@ private:
     }
 
     XDesktop desktop_;
+    std::uint32_t window_ = 0;
     QTemporaryDir scratch_;
     QString zip_;
     QString installer_;
