@@ -22,8 +22,8 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 namespace tarvelin {
 
@@ -102,7 +102,7 @@ DeskOutcome ReadOffThread(const ReaderCommand& command, const QString& password,
 DeskWindow::DeskWindow(QSettings& settings, std::filesystem::path programDir, QWidget* parent)
     : QMainWindow(parent), settings_(settings), programDir_(std::move(programDir))
 {
-    setWindowTitle(QStringLiteral("Заявки VELMORA"));
+    setWindowTitle(QString::fromUtf8(kDeskTitle));
     setObjectName(QStringLiteral("DeskWindow"));
     setAcceptDrops(true);
     auto* central = new QWidget;
@@ -114,7 +114,6 @@ DeskWindow::DeskWindow(QSettings& settings, std::filesystem::path programDir, QW
     setCentralWidget(central);
     progressTimer_.setInterval(kProgressEveryMs);
     connect(&progressTimer_, &QTimer::timeout, this, &DeskWindow::ShowProgress);
-    connect(&watcher_, &QFutureWatcher<DeskOutcome>::finished, this, &DeskWindow::Finish);
     Show(LoadSource(settings_));
     SetReading(false);
     LoadPassword();
@@ -125,7 +124,9 @@ DeskWindow::~DeskWindow()
     if (progress_) {
         progress_->Cancel();
     }
-    watcher_.waitForFinished();
+    if (reading_) {
+        reading_->wait();
+    }
 }
 
 QWidget* DeskWindow::BuildSource()
@@ -378,8 +379,16 @@ void DeskWindow::Read()
     resultBox_->setEnabled(false);
     SetReading(true);
     ShowProgress();
-    watcher_.setFuture(QtConcurrent::run(ReadOffThread, CommandFor(chosen), password_->text(),
-                                         programDir_, progress_, reportFile()));
+    // The outcome comes back as a queued call, which the window's thread runs; one still queued
+    // when the window goes is dropped with it.
+    reading_.reset(QThread::create([this, command = CommandFor(chosen),
+                                    password = password_->text(), programDir = programDir_,
+                                    progress = progress_, report = reportFile()] {
+        DeskOutcome outcome = ReadOffThread(command, password, programDir, progress, report);
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)] { Finish(outcome); }, Qt::QueuedConnection);
+    }));
+    reading_->start();
 }
 
 void DeskWindow::Cancel()
@@ -424,9 +433,10 @@ void DeskWindow::ShowProgress()
     status_->setText(text);
 }
 
-void DeskWindow::Finish()
+void DeskWindow::Finish(const DeskOutcome& outcome)
 {
-    const DeskOutcome outcome = watcher_.result();
+    reading_->wait();
+    reading_.reset();
     ShowProgress();
     SetReading(false);
     read_->setFocus();

@@ -5,7 +5,6 @@
 #include "reader/sources/imap/keychain.h"
 #include "desk/source.h"
 
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class QSettings;
 class QStackedWidget;
+class QThread;
 
 namespace tarvelin {
 
@@ -33,6 +33,10 @@ struct DeskOutcome
     std::optional<DeskResult> result;
     std::exception_ptr failure;
 };
+
+// The window's title, and the name of its Start-menu entry on Windows (packaging/windows.cmake
+// reads it here).
+constexpr char kDeskTitle[] = "Заявки VELMORA";
 
 // «Заявки VELMORA»: a source and a ban list, «Прочитать» on a worker thread with its progress and
 // «Отмена», then the counts, the report in the browser and the CSV. `settings` keeps the last
@@ -46,7 +50,7 @@ public:
     ~DeskWindow() override;
 
     DeskSource source() const;
-    bool isReading() const { return watcher_.isRunning(); }
+    bool isReading() const { return reading_ != nullptr; }
     QString reportFile() const;
 
     // What the buttons do.
@@ -81,7 +85,7 @@ private:
     void Show(const DeskSource& source);
     void Choose(QLineEdit* field, FileChoice choice, const QString& caption, const QString& filter);
     void SetReading(bool reading);
-    void Finish();
+    void Finish(const DeskOutcome& outcome);
     void ShowResult(const DeskResult& result);
     void KeepPassword(const DeskSource& source);
     void LoadPassword();
@@ -91,7 +95,8 @@ private:
     std::filesystem::path programDir_;
     QTemporaryDir reports_;
     std::shared_ptr<DeskProgress> progress_;
-    QFutureWatcher<DeskOutcome> watcher_;
+    // The reading's thread, from «Прочитать» until the window has shown how it ended.
+    std::unique_ptr<QThread> reading_;
     QTimer progressTimer_;
     std::optional<DeskResult> result_;
 

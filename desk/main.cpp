@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvelin"));
     QApplication::setApplicationName(QStringLiteral("tarvelin-desk"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Заявки VELMORA"));
+    QApplication::setApplicationDisplayName(QString::fromUtf8(tarvelin::kDeskTitle));
     QSettings settings;
     tarvelin::DeskWindow window(
         settings, std::filesystem::path(QApplication::applicationDirPath().toStdU16String()));

@@ -10,7 +10,6 @@
 #include "xdesktop.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,17 +78,6 @@ QStringList OneCopy(Mode mode)
                                 : QStringList{QStringLiteral("the machine's folder"),
                                               QStringLiteral("the machine's entry"),
                                               QStringLiteral("the common Start menu")};
-}
-
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << QDir(folder).relativeFilePath(it.next());
-    }
-    files.sort();
-    return files;
 }
 
 QByteArray Contents(const QString& path)

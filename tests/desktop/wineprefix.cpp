@@ -3,8 +3,12 @@
 #include "tests/sourcepath.h"
 #include "walk.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace tarvelin {
 
@@ -87,23 +91,51 @@ QString WinePrefix::profile(const QString& path) const
 
 QString WinePrefix::registryValue(const QString& key, const QString& name, int view)
 {
-    QString answer;
-    if (!wine({QStringLiteral("reg"), QStringLiteral("query"), key, QStringLiteral("/v"), name,
-               QStringLiteral("/reg:%1").arg(view)},
-              &answer)) {
+    // Exported to a file, which is UTF-16: reg query answers in the console's code page, which
+    // turns Cyrillic into question marks.
+    const QString file = path_ + QStringLiteral("/exported.reg");
+    QFile::remove(file);
+    if (!wine({QStringLiteral("reg"), QStringLiteral("export"), key,
+               QStringLiteral("Z:") + QDir::toNativeSeparators(file), QStringLiteral("/y"),
+               QStringLiteral("/reg:%1").arg(view)})) {
         return {};
     }
-    // "    <name>    REG_SZ    <value>"
-    const QRegularExpression line(
-        QStringLiteral("^\\s+%1\\s+REG_\\w+\\s+(.*)$").arg(QRegularExpression::escape(name)),
-        QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = line.match(answer);
-    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    QFile exported(file);
+    if (!exported.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringDecoder utf16(QStringDecoder::Utf16);
+    const QString text = utf16(exported.readAll());
+    // The key's own values stand between its header and the first subkey's.
+    const QString values = text.section(QStringLiteral("\n["), 1, 1);
+    // "<name>"="<value>", the value's backslashes and quotes escaped.
+    const QRegularExpression line(QStringLiteral("^\"%1\"=\"((?:[^\"\\\\]|\\\\.)*)\"\r?$")
+                                      .arg(QRegularExpression::escape(name)),
+                                  QRegularExpression::MultilineOption |
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = line.match(values);
+    if (!match.hasMatch()) {
+        return {};
+    }
+    QString value = match.captured(1);
+    value.replace(QRegularExpression(QStringLiteral("\\\\(.)")), QStringLiteral("\\1"));
+    return value;
 }
 
 QStringList WinePrefix::environment() const
 {
     return {QStringLiteral("WINEPREFIX=") + path_};
+}
+
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(folder).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
 }
 
 } // namespace tarvelin

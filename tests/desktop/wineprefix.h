@@ -49,4 +49,8 @@ private:
     QString path_;
 };
 
+// The files below `folder`, by their paths from it, sorted: what an installed folder or an
+// unpacked zip holds.
+QStringList FilesBelow(const QString& folder);
+
 } // namespace tarvelin
