@@ -129,13 +129,6 @@ endfunction()
 
 tarvelin_windows_package(wizard CPackConfig.cmake Tarvelin Tarvelin tarvelin Tarvelin
                          "Registration wizard of the VELMORA Battlefield 2 community")
-# The desk's Start-menu entry is its window's title, which its source states.
-file(READ ${PROJECT_SOURCE_DIR}/desk/deskwindow.h text)
-string(REGEX MATCH "kDeskTitle\\[\\] = \"([^\"]+)\";" title "${text}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/desk/deskwindow.h)
-if(NOT CMAKE_MATCH_1)
-    message(FATAL_ERROR "The desk's title is not found in desk/deskwindow.h")
-endif()
+# The desk's Start-menu entry is its window's title.
 tarvelin_windows_package(desk CPackDeskConfig.cmake tarvelin-desk "Tarvelin Desk" tarvelin-desk
-                         "${CMAKE_MATCH_1}" "Application reader of the VELMORA administrators")
+                         "${TARVELIN_DESK_TITLE}" "Application reader of the VELMORA administrators")
