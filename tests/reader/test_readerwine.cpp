@@ -38,6 +38,18 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The report without the minute it was written in, which two runs need not share.
+QByteArray WithoutTimeWritten(QByteArray report)
+{
+    static const QRegularExpression written(QStringLiteral("<li>Составлен [0-9: -]+ UTC</li>"));
+    const QString page = QString::fromUtf8(report);
+    const QRegularExpressionMatch match = written.match(page);
+    if (!match.hasMatch()) {
+        return report;
+    }
+    return QString(page).remove(match.capturedStart(), match.capturedLength()).toUtf8();
+}
+
 bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -184,9 +196,10 @@ private slots:
         QCOMPARE(windows.exitCode, linux.exitCode);
         QCOMPARE(windows.out, linux.out);
         QCOMPARE(windows.err, linux.err);
-        QCOMPARE(windows.report, linux.report);
+        QCOMPARE(WithoutTimeWritten(windows.report), WithoutTimeWritten(linux.report));
         if (arguments.contains(kReport)) {
             QVERIFY(linux.report.contains("Player7"));
+            QVERIFY(WithoutTimeWritten(linux.report) != linux.report);
         }
     }
 
