@@ -42,12 +42,12 @@ QByteArray ReadAll(const QString& path)
 QByteArray WithoutTimeWritten(QByteArray report)
 {
     static const QRegularExpression written(QStringLiteral("<li>Составлен [0-9: -]+ UTC</li>"));
-    const QString page = QString::fromUtf8(report);
+    QString page = QString::fromUtf8(report);
     const QRegularExpressionMatch match = written.match(page);
     if (!match.hasMatch()) {
         return report;
     }
-    return QString(page).remove(match.capturedStart(), match.capturedLength()).toUtf8();
+    return page.remove(match.capturedStart(), match.capturedLength()).toUtf8();
 }
 
 bool WriteAll(const QString& path, const QByteArray& bytes)
